@@ -11,6 +11,9 @@ namespace {
 constexpr Xyz kStartPosition{0, 2.5f, 5};
 constexpr Xyz kStartView{0, 2.5f, 0};
 constexpr float kQuarterTurn = 1.5707964f;  // pi/2 in single precision
+// A target off to the right: 3 across and 4 deep, 5 away like the start's, so
+// every formula's x part of the line of sight counts.
+constexpr Xyz kSlantedView{3, 2.5f, 1};
 
 Camera cameraAt(Xyz position, Xyz view)
 {
@@ -79,6 +82,27 @@ TEST(CameraTest, MovesStrafesAndTurns)
          },
          {0, 2.5f, 4.25f},
          {5, 2.5f, 4.25f}},
+        {"forward along a slanted line of sight",
+         kSlantedView,
+         [](Camera& c) { c.moveCamera(0.15f); },
+         {0.45000002f, 2.5f, 4.4f},
+         {3.45f, 2.5f, 0.39999998f}},
+        {"back along a slanted line of sight",
+         kSlantedView,
+         [](Camera& c) { c.moveCamera(-0.15f); },
+         {-0.45000002f, 2.5f, 5.6f},
+         {2.55f, 2.5f, 1.6f}},
+        {"strafe right of a slanted line of sight",
+         kSlantedView,
+         [](Camera& c) { c.strafeCamera(0.15f); },
+         {0.6f, 2.5f, 5.45f},
+         {3.6f, 2.5f, 1.45f}},
+        // Worked in single precision z lands one step higher, at 1.3194838.
+        {"turn 0.1 rad from a slanted line of sight",
+         kSlantedView,
+         [](Camera& c) { c.rotateCamera(0.1f); },
+         kStartPosition,
+         {3.3843462f, 2.5f, 1.3194836f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,30 +128,47 @@ TEST(PlayerTest, StepsTowardsAFixedPointShrinkAndGrow)
 {
     struct Case {
         const char* name;
+        Xyz view;  // the player starts at kStartPosition facing this point
         void (*act)(Player&);
         Xyz want_after_one;
         Xyz want_after_two;
     };
     const Case cases[] = {
         {"forward: each step 0.15 of what is left",
+         kStartView,
          [](Player& p) { p.movePlayer(0.15f); },
          {0, 2.5f, 4.25f},
          {0, 2.5f, 3.6125f}},
-        {"back: each step longer", [](Player& p) { p.movePlayer(-0.15f); }, {0, 2.5f, 5.75f}, {0, 2.5f, 6.6125f}},
+        {"back: each step longer",
+         kStartView,
+         [](Player& p) { p.movePlayer(-0.15f); },
+         {0, 2.5f, 5.75f},
+         {0, 2.5f, 6.6125f}},
         {"strafe right: around the point faced",
+         kStartView,
          [](Player& p) { p.strafePlayer(0.15f); },
          {0.75f, 2.5f, 5},
          {1.5f, 2.5f, 4.8875f}},
+        {"forward towards a point off to the right",
+         kSlantedView,
+         [](Player& p) { p.movePlayer(0.15f); },
+         {0.45000002f, 2.5f, 4.4f},
+         {0.83250004f, 2.5f, 3.89f}},
+        {"strafe right of a point off to the right",
+         kSlantedView,
+         [](Player& p) { p.strafePlayer(0.15f); },
+         {0.6f, 2.5f, 5.45f},
+         {1.2675f, 2.5f, 5.81f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Player player;
-        player.setPlayerPosition(0, 2.5f, 5, 0, 2.5f, 0);
+        player.setPlayerPosition(kStartPosition.x, kStartPosition.y, kStartPosition.z, c.view.x, c.view.y, c.view.z);
         c.act(player);
         expectVector("position after one", player.position, c.want_after_one);
         c.act(player);
         expectVector("position after two", player.position, c.want_after_two);
-        expectVector("view", player.view, kStartView);
+        expectVector("view", player.view, c.view);
     }
 }
 
