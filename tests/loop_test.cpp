@@ -40,12 +40,12 @@ Calls gridCalls()
     return calls;
 }
 
-// One frame seen from eye towards target, with up (0, 1, 0).
-Calls frameCalls(Xyz eye, Xyz target)
+// One frame seen from eye towards target, with the camera's up vector.
+Calls frameCalls(Xyz eye, Xyz target, Xyz up = {0, 1, 0})
 {
     return Calls{{"glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}},
                  {"glLoadIdentity", {}},
-                 {"gluLookAt", {eye.x, eye.y, eye.z, target.x, target.y, target.z, 0, 1, 0}}} +
+                 {"gluLookAt", {eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z}}} +
            gridCalls() + Calls{{"glFlush", {}}, {"SDL_GL_SwapBuffers", {}}};
 }
 
@@ -215,13 +215,18 @@ TEST_F(LoopTest, EveryKeyDownWalksAndNothingElseDoes)
     }
 }
 
-TEST_F(LoopTest, FrameIgnoresTheSurfaceItIsGiven)
+// Nine distinct values, none of them the start pose's, so that a frame built
+// from anything but the camera's own fields shows.
+TEST_F(LoopTest, FrameTakesTheCameraAsItIsWhateverSurfaceItIsGiven)
 {
-    objCamera.setCameraPosition(0, 2.5f, 5, 0, 2.5f, 0, 0, 1, 0);
+    const Xyz eye{0.25f, 2.75f, 5.5f};
+    const Xyz target{-1.5f, 3.125f, 0.5f};
+    const Xyz up{0.125f, 2, -0.375f};
+    objCamera.setCameraPosition(eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z);
     SDL_Surface surface{};
     DrawScene(&surface);
     DrawScene(nullptr);
-    EXPECT_TRUE(sameCalls(fake::calls(), frameCalls(kStartEye, kStartTarget) + frameCalls(kStartEye, kStartTarget)));
+    EXPECT_TRUE(sameCalls(fake::calls(), frameCalls(eye, target, up) + frameCalls(eye, target, up)));
 }
 
 TEST_F(LoopTest, ArgumentsChangeNothing)
