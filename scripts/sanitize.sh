@@ -14,11 +14,13 @@ log=$dir/build.log
   cmake --build "$dir" --parallel "$(nproc)"; } >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 echo "sanitize: $dir/gridwalk and its tests (Debug, ASan + UBSan)"
 
-# Leaks are looked for at every exit, the death tests' children included;
-# the system libraries' own are listed, each with why, in lsan.supp.
-export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+# Leaks are looked for at every exit, the death tests' children included.
+# A finding exits with a code of its own: the sanitizers' default, 1, is also
+# the viewer's start-up failure status, which the tests expect, so a finding
+# after the failure line (in SDL's shut-down at exit, say) would pass.
+sanitizer_error=66
+export ASAN_OPTIONS=exitcode=$sanitizer_error:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1
+export UBSAN_OPTIONS=exitcode=$sanitizer_error:print_stacktrace=1:halt_on_error=1
 log=$dir/ctest.log
 if ! (cd "$dir" && ctest --output-on-failure --no-tests=error "$@") >"$log" 2>&1; then
   cat "$log"
