@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # valgrind memcheck over the unit and loop tests that run against the fake
 # platform (the test binary, given), the death tests' child processes
-# included. Any memory error fails, and so does any definite or indirect leak.
+# included. Any memory error fails, and so does any leak but memory still
+# reachable at exit.
 set -euo pipefail
 tests=$1
 
@@ -17,7 +18,8 @@ valgrind_error=99
 status=0
 valgrind --quiet --error-exitcode=$valgrind_error --trace-children=yes \
   --soname-synonyms=somalloc=nouserintercepts --track-origins=yes \
-  --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
+  --leak-check=full --show-leak-kinds=definite,indirect,possible \
+  --errors-for-leak-kinds=definite,indirect,possible \
   --log-file="$logs/%p.log" "$tests" >"$logs/tests.out" 2>&1 || status=$?
 processes=$(find "$logs" -name '*.log' | wc -l)
 if ((status != 0)); then
