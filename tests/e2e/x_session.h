@@ -11,7 +11,7 @@
 // Xlib's types, declared rather than included: Xlib.h defines macros such as
 // None, Bool and Status that would leak into every test. The struct's name is
 // Xlib's own.
-typedef struct _XDisplay Display;  // NOLINT(bugprone-reserved-identifier)
+typedef struct _XDisplay Display;
 typedef unsigned long XID;
 
 namespace e2e {
