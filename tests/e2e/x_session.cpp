@@ -4,6 +4,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -40,6 +42,7 @@ XSession::XSession(const std::string& display_name)
 XSession::~XSession()
 {
     if (display_ != nullptr) {
+        releaseKeys();
         XCloseDisplay(display_);
     }
 }
@@ -68,6 +71,21 @@ void XSession::key(const char* keysym_name, bool down)
 {
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym_name));
     XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+    XSync(display_, False);
+    const auto at = std::find(held_keys_.begin(), held_keys_.end(), code);
+    if (down && at == held_keys_.end()) {
+        held_keys_.push_back(code);
+    } else if (!down && at != held_keys_.end()) {
+        held_keys_.erase(at);
+    }
+}
+
+void XSession::releaseKeys()
+{
+    for (const unsigned int code : held_keys_) {
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    }
+    held_keys_.clear();
     XSync(display_, False);
 }
 
