@@ -308,11 +308,13 @@ TEST_F(ViewerTest, FirstFrameShowsTheGridFromTheStartPose)
     EXPECT_EQ(strayColour(frame), "");
     expectGrid(frame, startPose());
 
-    // The far plane, 100 ahead, cuts the grid off: nothing between the
-    // horizon and the ground's row at that depth (1.5 rows above the line at
-    // z = -95 and as far below the first line past the cut).
+    // The far plane, 100 ahead, cuts the grid off at row 542.9, where the
+    // line z = -95 lies. The first line past it, z = -100, would be drawn in
+    // row 541, more than a row above the cut: nothing from the top of the
+    // screen down to that row, so a far plane at 105 or beyond shows.
     const double cut_row = groundRowAhead(startPose(), 100.0);
-    for (int y = 0; y < static_cast<int>(cut_row) - 1; ++y) {
+    const double first_past_cut_row = groundRowAhead(startPose(), 105.0);
+    for (int y = 0; y <= static_cast<int>(first_past_cut_row); ++y) {
         for (int x = 0; x < frame.width; ++x) {
             ASSERT_FALSE(frame.isGrid(x, y))
                 << "grid at (" << x << ", " << y << "), beyond the far cut at row " << cut_row;
