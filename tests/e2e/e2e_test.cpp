@@ -56,6 +56,10 @@ constexpr milliseconds kExitTimeout{10000};
 // Key repeat as the viewer sets it: first repeat after 10 ms, then every 30.
 constexpr int kRepeatDelayMs = 10;
 constexpr int kRepeatIntervalMs = 30;
+// How long a held key must leave the picture alone to count as no longer
+// repeating: three repeat intervals, so a repeat that comes a frame or two
+// late still shows.
+constexpr milliseconds kRepeatQuietTime{3 * kRepeatIntervalMs};
 // The soak: how long, and how often the picture and memory are sampled.
 constexpr seconds kSoakDuration{60};
 constexpr milliseconds kSoakSampleEvery{1000};
@@ -300,6 +304,21 @@ protected:
         return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed).count();
     }
 
+    // Waits until `span` has passed on the tests' clock, with the viewer
+    // drawing all along: its loop makes the key repeats, so a stalled viewer
+    // would leave the picture alone whatever is held. False when it stops
+    // drawing.
+    bool drawingFor(milliseconds span)
+    {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!x_->waitForFrames(1, kFrameTimeout)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // A short press and release, as a typist taps a key.
     void tap(const char* key)
     {
@@ -468,7 +487,7 @@ TEST_F(ViewerTest, HeldKeyWalksOnEveryKeyDownOfAnotherKey)
     const Frame repeat_over = settled();
     const std::optional<int> before = stepsShown(repeat_over, walked, 1, 19, &why);
     ASSERT_TRUE(before.has_value()) << why;
-    ASSERT_TRUE(x_->waitForFrames(10, kFrameTimeout));
+    ASSERT_TRUE(drawingFor(kRepeatQuietTime)) << "the viewer stopped drawing";
     ASSERT_TRUE(x_->capture() == repeat_over)
         << "W still repeating after the tap: the rest of the test would prove nothing";
 
