@@ -186,9 +186,22 @@ std::string waitForPicture(XSession& x, ViewerProcess& viewer)
     }
 }
 
+// How much longer than the tests measured it, in ms, the viewer may find a
+// key held. It makes its repeats on its own clock, one an interval at most,
+// so the two clocks can differ only at the ends of the hold: the viewer
+// takes in the release at a later loop pass, and on a busy two-core machine
+// or in the sanitizer build it may be off the processor for a while first.
+// That is over three repeat intervals; runaway walking, a step every frame
+// rather than every repeat, still goes far past the bound.
+constexpr long kHoldSlackMs = 100;
+
 // Key-downs a hold of hold_ms can bring at most: the press, the first repeat
-// and one per interval after it, and one more for a repeat due at release.
-int mostStepsFor(long hold_ms) { return 3 + static_cast<int>((hold_ms - kRepeatDelayMs) / kRepeatIntervalMs); }
+// and one per interval after it, and one more for a repeat due at release,
+// over the hold as long as the viewer may find it.
+int mostStepsFor(long hold_ms)
+{
+    return 3 + static_cast<int>((hold_ms + kHoldSlackMs - kRepeatDelayMs) / kRepeatIntervalMs);
+}
 
 // One viewer on the tests' X server, started with the pointer at the centre
 // and judged ready once it is drawing.
@@ -428,8 +441,9 @@ TEST_F(ViewerTest, HighViewIsBlackAndTiltStopsAtTheLimit)
 TEST_F(ViewerTest, HeldKeyWalksWholeStepsOfThreeQuarters)
 {
     // A step is 0.75 world units; the picture repeats every 20 steps (15
-    // units, three grid lines), so a hold is kept short enough that the count
-    // it can bring, and its mirror image, are told apart.
+    // units, three grid lines), so 5 steps the wrong way look like 15 the
+    // right way. The hold is kept short enough that such an image stays out
+    // of the range looked at: it brings about 5 steps, the range ends at 11.
     constexpr long kHoldMs = 150;
     struct Case {
         const char* name;
