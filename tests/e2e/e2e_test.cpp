@@ -65,8 +65,15 @@ constexpr seconds kSoakDuration{60};
 constexpr milliseconds kSoakSampleEvery{1000};
 constexpr seconds kSoakWarmUp{10};
 // Resident growth allowed after warm-up, in KiB: room for the allocator's
-// arenas to step once or twice, far below what a leak per frame would add.
+// arenas to step a few times (by about 500 KiB each, seen on both runtimes).
+// A leak on every frame passes while it adds less than this over the frames
+// counted after warm-up: on a two-core machine some 25000 on classic SDL and
+// 7000 on sdl12-compat, so about 170 and 600 bytes a frame. The soak prints
+// the figure for its own run. A limit scaled by the frames would track
+// the frame rate, which a busy machine halves, while the allocator's steps
+// stay the same size.
 constexpr long kSoakResidentGrowthKiB = 4096;
+constexpr long kBytesPerKiB = 1024;
 // How long a tapped key stays down.
 constexpr milliseconds kTapMs{40};
 
@@ -557,6 +564,9 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
 
     std::vector<const char*> held;
     std::vector<long> resident_kib;
+    // Frames counted through DAMAGE at each sample: never more than drawn.
+    std::vector<long> frames_by_sample;
+    long frames = 0;
     Frame last = x_->capture();
     int samples = 0;
     int unchanged = 0;
@@ -583,7 +593,7 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
             const int to_y = allBlack(last) ? lower_y(random) : any_y(random);
             x_->movePointerBy(any_x(random) - x, to_y - y);
         }
-        std::this_thread::sleep_for(milliseconds(pause_ms(random)));
+        frames += x_->framesWithin(milliseconds(pause_ms(random)));
 
         if (std::chrono::steady_clock::now() >= next_sample) {
             next_sample += kSoakSampleEvery;
@@ -595,6 +605,7 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
             last = frame;
             ++samples;
             resident_kib.push_back(viewer_->residentKiB());
+            frames_by_sample.push_back(frames);
         }
     }
     for (const char* key : held) {
@@ -610,9 +621,15 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
     const std::size_t warm = static_cast<std::size_t>(kSoakWarmUp / kSoakSampleEvery);
     ASSERT_GT(resident_kib.size(), warm);
     const auto [low, high] = std::minmax_element(resident_kib.begin() + static_cast<long>(warm), resident_kib.end());
-    std::printf("soak on %s: %d samples, %d unchanged; resident %ld KiB at start, %ld to %ld KiB after warm-up\n",
-                setup.runtime.c_str(), samples, unchanged, resident_kib.front(), *low, *high);
-    EXPECT_LE(*high - *low, kSoakResidentGrowthKiB) << "resident memory grew after warm-up";
+    const long frames_after_warm_up = frames_by_sample.back() - frames_by_sample[warm];
+    const long smallest_leak_caught = kSoakResidentGrowthKiB * kBytesPerKiB / std::max(frames_after_warm_up, 1L);
+    std::printf(
+        "soak on %s: %d samples, %d unchanged; resident %ld KiB at start, %ld to %ld KiB after warm-up, "
+        "over %ld frames or more: a leak of more than %ld bytes a frame would fail\n",
+        setup.runtime.c_str(), samples, unchanged, resident_kib.front(), *low, *high, frames_after_warm_up,
+        smallest_leak_caught);
+    EXPECT_LE(*high - *low, kSoakResidentGrowthKiB)
+        << "resident memory grew after warm-up, over " << frames_after_warm_up << " frames or more";
 }
 
 // Start-up failures on the real library, with their line and status.

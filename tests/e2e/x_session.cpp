@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -126,6 +127,16 @@ bool XSession::waitForFrames(int frames, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     forgetDrawingSoFar();
+    return countFrames(frames, deadline) >= frames;
+}
+
+int XSession::framesWithin(std::chrono::milliseconds span)
+{
+    return countFrames(std::numeric_limits<int>::max(), std::chrono::steady_clock::now() + span);
+}
+
+int XSession::countFrames(int frames, std::chrono::steady_clock::time_point deadline)
+{
     int seen = 0;
     while (seen < frames) {
         while (XPending(display_) > 0) {
@@ -141,16 +152,13 @@ bool XSession::waitForFrames(int frames, std::chrono::milliseconds timeout)
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (seen >= frames) {
+        if (seen >= frames || left.count() <= 0) {
             break;
-        }
-        if (left.count() <= 0) {
-            return false;
         }
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()));
     }
-    return true;
+    return seen;
 }
 
 }  // namespace e2e

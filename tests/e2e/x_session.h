@@ -50,9 +50,15 @@ public:
     // Waits until the screen has been drawn on at least `frames` separate
     // times from now. False when that takes longer than timeout.
     bool waitForFrames(int frames, std::chrono::milliseconds timeout);
+    // Counts the drawings on the screen while `span` passes, those since the
+    // last wait or count included. Each count stands for one drawing or
+    // more, so the total is never above the frames really drawn.
+    int framesWithin(std::chrono::milliseconds span);
 
 private:
     void forgetDrawingSoFar();
+    // Counts drawings until `frames` have been seen or the deadline passes.
+    int countFrames(int frames, std::chrono::steady_clock::time_point deadline);
 
     // X keycodes pressed and not yet released, each once.
     std::vector<unsigned int> held_keys_;
