@@ -56,13 +56,24 @@ constexpr milliseconds kExitTimeout{10000};
 // Key repeat as the viewer sets it: first repeat after 10 ms, then every 30.
 constexpr int kRepeatDelayMs = 10;
 constexpr int kRepeatIntervalMs = 30;
+// How long a held key must leave the picture alone to count as no longer
+// repeating: three repeat intervals, so a repeat that comes a frame or two
+// late still shows.
+constexpr milliseconds kRepeatQuietTime{3 * kRepeatIntervalMs};
 // The soak: how long, and how often the picture and memory are sampled.
 constexpr seconds kSoakDuration{60};
 constexpr milliseconds kSoakSampleEvery{1000};
 constexpr seconds kSoakWarmUp{10};
 // Resident growth allowed after warm-up, in KiB: room for the allocator's
-// arenas to step once or twice, far below what a leak per frame would add.
+// arenas to step a few times (by about 500 KiB each, seen on both runtimes).
+// A leak on every frame passes while it adds less than this over the frames
+// counted after warm-up: on a two-core machine some 25000 on classic SDL and
+// 7000 on sdl12-compat, so about 170 and 600 bytes a frame. The soak prints
+// the figure for its own run. A limit scaled by the frames would track
+// the frame rate, which a busy machine halves, while the allocator's steps
+// stay the same size.
 constexpr long kSoakResidentGrowthKiB = 4096;
+constexpr long kBytesPerKiB = 1024;
 // How long a tapped key stays down.
 constexpr milliseconds kTapMs{40};
 
@@ -162,9 +173,42 @@ std::optional<int> stepsShown(const Frame& frame, Pose (*pose_after)(int), int l
     return std::nullopt;
 }
 
+// Waits until a viewer just started has drawn something other than black:
+// its first frames may be black, drawn before the grid. "" then, otherwise
+// why not.
+std::string waitForPicture(XSession& x, ViewerProcess& viewer)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (true) {
+        if (!viewer.running()) {
+            return "viewer ended at start-up: " + viewer.waitForEnd(milliseconds(0))->describe() +
+                   "\nstdout: " + viewer.output() + "\nstderr: " + viewer.errors();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return "no grid on the screen after start-up";
+        }
+        if (x.waitForFrames(1, milliseconds(200)) && !allBlack(x.capture())) {
+            return "";
+        }
+    }
+}
+
+// How much longer than the tests measured it, in ms, the viewer may find a
+// key held. It makes its repeats on its own clock, one an interval at most,
+// so the two clocks can differ only at the ends of the hold: the viewer
+// takes in the release at a later loop pass, and on a busy two-core machine
+// or in the sanitizer build it may be off the processor for a while first.
+// That is over three repeat intervals; runaway walking, a step every frame
+// rather than every repeat, still goes far past the bound.
+constexpr long kHoldSlackMs = 100;
+
 // Key-downs a hold of hold_ms can bring at most: the press, the first repeat
-// and one per interval after it, and one more for a repeat due at release.
-int mostStepsFor(long hold_ms) { return 3 + static_cast<int>((hold_ms - kRepeatDelayMs) / kRepeatIntervalMs); }
+// and one per interval after it, and one more for a repeat due at release,
+// over the hold as long as the viewer may find it.
+int mostStepsFor(long hold_ms)
+{
+    return 3 + static_cast<int>((hold_ms + kHoldSlackMs - kRepeatDelayMs) / kRepeatIntervalMs);
+}
 
 // One viewer on the tests' X server, started with the pointer at the centre
 // and judged ready once it is drawing.
@@ -181,6 +225,11 @@ protected:
 
     void TearDown() override
     {
+        // Before Escape, so a test that stopped on a failure with keys down
+        // leaves none held for the tests after it.
+        if (x_) {
+            x_->releaseKeys();
+        }
         if (viewer_ && viewer_->running()) {
             x_->key("Escape", true);
             x_->key("Escape", false);
@@ -193,16 +242,7 @@ protected:
         // sdl12-compat takes the pointer's offset at start-up as a first move.
         x_->placePointer(kCentreX, kCentreY);
         viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(display_name_));
-        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-        while (true) {
-            ASSERT_TRUE(viewer_->running())
-                << "viewer ended at start-up: " << viewer_->waitForEnd(milliseconds(0))->describe()
-                << "\nstdout: " << viewer_->output() << "\nstderr: " << viewer_->errors();
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no grid on the screen after start-up";
-            if (x_->waitForFrames(1, milliseconds(200)) && !allBlack(x_->capture())) {
-                break;
-            }
-        }
+        ASSERT_EQ(waitForPicture(*x_, *viewer_), "");
         const std::string sdl = mappedSdl(viewer_->pid());
         // Without this, a lookup that found nothing would pass as classic SDL.
         ASSERT_FALSE(sdl.empty()) << "no libSDL-1.2 mapped in the viewer";
@@ -284,6 +324,21 @@ protected:
         return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed).count();
     }
 
+    // Waits until `span` has passed on the tests' clock, with the viewer
+    // drawing all along: its loop makes the key repeats, so a stalled viewer
+    // would leave the picture alone whatever is held. False when it stops
+    // drawing.
+    bool drawingFor(milliseconds span)
+    {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!x_->waitForFrames(1, kFrameTimeout)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // A short press and release, as a typist taps a key.
     void tap(const char* key)
     {
@@ -303,11 +358,13 @@ TEST_F(ViewerTest, FirstFrameShowsTheGridFromTheStartPose)
     EXPECT_EQ(strayColour(frame), "");
     expectGrid(frame, startPose());
 
-    // The far plane, 100 ahead, cuts the grid off: nothing between the
-    // horizon and the ground's row at that depth (1.5 rows above the line at
-    // z = -95 and as far below the first line past the cut).
+    // The far plane, 100 ahead, cuts the grid off at row 542.9, where the
+    // line z = -95 lies. The first line past it, z = -100, would be drawn in
+    // row 541, more than a row above the cut: nothing from the top of the
+    // screen down to that row, so a far plane at 105 or beyond shows.
     const double cut_row = groundRowAhead(startPose(), 100.0);
-    for (int y = 0; y < static_cast<int>(cut_row) - 1; ++y) {
+    const double first_past_cut_row = groundRowAhead(startPose(), 105.0);
+    for (int y = 0; y <= static_cast<int>(first_past_cut_row); ++y) {
         for (int x = 0; x < frame.width; ++x) {
             ASSERT_FALSE(frame.isGrid(x, y))
                 << "grid at (" << x << ", " << y << "), beyond the far cut at row " << cut_row;
@@ -391,8 +448,9 @@ TEST_F(ViewerTest, HighViewIsBlackAndTiltStopsAtTheLimit)
 TEST_F(ViewerTest, HeldKeyWalksWholeStepsOfThreeQuarters)
 {
     // A step is 0.75 world units; the picture repeats every 20 steps (15
-    // units, three grid lines), so a hold is kept short enough that the count
-    // it can bring, and its mirror image, are told apart.
+    // units, three grid lines), so 5 steps the wrong way look like 15 the
+    // right way. The hold is kept short enough that such an image stays out
+    // of the range looked at: it brings about 5 steps, the range ends at 11.
     constexpr long kHoldMs = 150;
     struct Case {
         const char* name;
@@ -450,7 +508,7 @@ TEST_F(ViewerTest, HeldKeyWalksOnEveryKeyDownOfAnotherKey)
     const Frame repeat_over = settled();
     const std::optional<int> before = stepsShown(repeat_over, walked, 1, 19, &why);
     ASSERT_TRUE(before.has_value()) << why;
-    ASSERT_TRUE(x_->waitForFrames(10, kFrameTimeout));
+    ASSERT_TRUE(drawingFor(kRepeatQuietTime)) << "the viewer stopped drawing";
     ASSERT_TRUE(x_->capture() == repeat_over)
         << "W still repeating after the tap: the rest of the test would prove nothing";
 
@@ -506,6 +564,9 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
 
     std::vector<const char*> held;
     std::vector<long> resident_kib;
+    // Frames counted through DAMAGE at each sample: never more than drawn.
+    std::vector<long> frames_by_sample;
+    long frames = 0;
     Frame last = x_->capture();
     int samples = 0;
     int unchanged = 0;
@@ -532,7 +593,7 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
             const int to_y = allBlack(last) ? lower_y(random) : any_y(random);
             x_->movePointerBy(any_x(random) - x, to_y - y);
         }
-        std::this_thread::sleep_for(milliseconds(pause_ms(random)));
+        frames += x_->framesWithin(milliseconds(pause_ms(random)));
 
         if (std::chrono::steady_clock::now() >= next_sample) {
             next_sample += kSoakSampleEvery;
@@ -544,6 +605,7 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
             last = frame;
             ++samples;
             resident_kib.push_back(viewer_->residentKiB());
+            frames_by_sample.push_back(frames);
         }
     }
     for (const char* key : held) {
@@ -559,9 +621,15 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
     const std::size_t warm = static_cast<std::size_t>(kSoakWarmUp / kSoakSampleEvery);
     ASSERT_GT(resident_kib.size(), warm);
     const auto [low, high] = std::minmax_element(resident_kib.begin() + static_cast<long>(warm), resident_kib.end());
-    std::printf("soak on %s: %d samples, %d unchanged; resident %ld KiB at start, %ld to %ld KiB after warm-up\n",
-                setup.runtime.c_str(), samples, unchanged, resident_kib.front(), *low, *high);
-    EXPECT_LE(*high - *low, kSoakResidentGrowthKiB) << "resident memory grew after warm-up";
+    const long frames_after_warm_up = frames_by_sample.back() - frames_by_sample[warm];
+    const long smallest_leak_caught = kSoakResidentGrowthKiB * kBytesPerKiB / std::max(frames_after_warm_up, 1L);
+    std::printf(
+        "soak on %s: %d samples, %d unchanged; resident %ld KiB at start, %ld to %ld KiB after warm-up, "
+        "over %ld frames or more: a leak of more than %ld bytes a frame would fail\n",
+        setup.runtime.c_str(), samples, unchanged, resident_kib.front(), *low, *high, frames_after_warm_up,
+        smallest_leak_caught);
+    EXPECT_LE(*high - *low, kSoakResidentGrowthKiB)
+        << "resident memory grew after warm-up, over " << frames_after_warm_up << " frames or more";
 }
 
 // Start-up failures on the real library, with their line and status.
@@ -581,10 +649,7 @@ TEST(StartupFailure, ScreenTooSmallForTheMode)
         EXPECT_THAT(viewer.output(), ::testing::EndsWith("\n"));
     } else {
         // sdl12-compat scales its 1280x1024 picture to the screen and runs.
-        ASSERT_TRUE(x.waitForFrames(kFramesToSettle, kStartTimeout)) << "nothing drawn on the small screen";
-        const Frame frame = x.capture();
-        EXPECT_EQ(frame.width, 800);
-        EXPECT_FALSE(allBlack(frame));
+        ASSERT_EQ(waitForPicture(x, viewer), "");
         x.key("Escape", true);
         x.key("Escape", false);
         const std::optional<Ending> ending = viewer.waitForEnd(kExitTimeout);

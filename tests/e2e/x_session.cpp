@@ -4,6 +4,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <limits>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -40,6 +43,7 @@ XSession::XSession(const std::string& display_name)
 XSession::~XSession()
 {
     if (display_ != nullptr) {
+        releaseKeys();
         XCloseDisplay(display_);
     }
 }
@@ -68,6 +72,21 @@ void XSession::key(const char* keysym_name, bool down)
 {
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym_name));
     XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+    XSync(display_, False);
+    const auto at = std::find(held_keys_.begin(), held_keys_.end(), code);
+    if (down && at == held_keys_.end()) {
+        held_keys_.push_back(code);
+    } else if (!down && at != held_keys_.end()) {
+        held_keys_.erase(at);
+    }
+}
+
+void XSession::releaseKeys()
+{
+    for (const unsigned int code : held_keys_) {
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    }
+    held_keys_.clear();
     XSync(display_, False);
 }
 
@@ -108,6 +127,16 @@ bool XSession::waitForFrames(int frames, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     forgetDrawingSoFar();
+    return countFrames(frames, deadline) >= frames;
+}
+
+int XSession::framesWithin(std::chrono::milliseconds span)
+{
+    return countFrames(std::numeric_limits<int>::max(), std::chrono::steady_clock::now() + span);
+}
+
+int XSession::countFrames(int frames, std::chrono::steady_clock::time_point deadline)
+{
     int seen = 0;
     while (seen < frames) {
         while (XPending(display_) > 0) {
@@ -123,16 +152,13 @@ bool XSession::waitForFrames(int frames, std::chrono::milliseconds timeout)
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (seen >= frames) {
+        if (seen >= frames || left.count() <= 0) {
             break;
-        }
-        if (left.count() <= 0) {
-            return false;
         }
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()));
     }
-    return true;
+    return seen;
 }
 
 }  // namespace e2e

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "frame.h"
 
@@ -20,6 +21,7 @@ class XSession {
 public:
     // Connects to display_name (":N"); error() says why when it cannot.
     explicit XSession(const std::string& display_name);
+    // Releases every key still held: see releaseKeys.
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -31,6 +33,11 @@ public:
 
     // A key by its X keysym name ("w", "Escape", "space"), pressed or released.
     void key(const char* keysym_name, bool down);
+    // Releases every key pressed here and not yet released. The server keeps
+    // an XTest key down after its client has gone, so a test that stops with
+    // a key held would have every later viewer on this server, of either
+    // runtime, walk on each key-down.
+    void releaseKeys();
     // The pointer moved by dx, dy pixels from where it is (x right, y down),
     // as a mouse does: the viewer sees the motion.
     void movePointerBy(int dx, int dy);
@@ -43,10 +50,18 @@ public:
     // Waits until the screen has been drawn on at least `frames` separate
     // times from now. False when that takes longer than timeout.
     bool waitForFrames(int frames, std::chrono::milliseconds timeout);
+    // Counts the drawings on the screen while `span` passes, those since the
+    // last wait or count included. Each count stands for one drawing or
+    // more, so the total is never above the frames really drawn.
+    int framesWithin(std::chrono::milliseconds span);
 
 private:
     void forgetDrawingSoFar();
+    // Counts drawings until `frames` have been seen or the deadline passes.
+    int countFrames(int frames, std::chrono::steady_clock::time_point deadline);
 
+    // X keycodes pressed and not yet released, each once.
+    std::vector<unsigned int> held_keys_;
     Display* display_ = nullptr;
     XID root_ = 0;
     XID damage_ = 0;
