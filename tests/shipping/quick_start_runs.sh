@@ -15,4 +15,9 @@ if [[ $status != 0 || ${#lines[@]} -ne 2 || ${lines[0]} != "packages: all "*" pr
       ${lines[1]} != "build: build/gridwalk ("*")" ]]; then
   echo "FAIL ./run.sh: status $status, standard output:"; cat "$work/stdout"; exit 1
 fi
-echo "ok   ./run.sh: ${lines[0]}; ${lines[1]}; drew, quit on Escape with status 0"
+# A second run builds nothing: the tree is as ./test.sh left it.
+if grep -E 'Building|Linking' "$top/build/build.log"; then
+  echo "FAIL ./run.sh built the lines above: it rebuilds what has not changed, or the tree was not"
+  echo "     up to date when the tests began (build it first, as ./test.sh does)"; exit 1
+fi
+echo "ok   ./run.sh: ${lines[0]}; ${lines[1]}, nothing rebuilt; drew, quit on Escape with status 0"
