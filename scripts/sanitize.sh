@@ -14,7 +14,8 @@ log=$dir/build.log
   cmake --build "$dir" --parallel "$(nproc)"; } >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 echo "sanitize: $dir/gridwalk and its tests (Debug, ASan + UBSan)"
 
-# Leaks are looked for at every exit, the death tests' children included.
+# Leaks are looked for at every exit, the death tests' children included,
+# but in the end-to-end tests (why in tests/e2e/CMakeLists.txt).
 # A finding exits with a code of its own: the sanitizers' default, 1, is also
 # the viewer's start-up failure status, which the tests expect, so a finding
 # after the failure line (in SDL's shut-down at exit, say) would pass.

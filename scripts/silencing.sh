@@ -7,11 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-pattern='NOLINT|#[[:space:]]*pragma[[:space:]]+(GCC|clang)[[:space:]]+diagnostic|cppcheck-suppress|no_sanitize'
+pattern='NOLINT|(#[[:space:]]*pragma|_Pragma[[:space:]]*\([[:space:]]*")[[:space:]]*(GCC|clang)[[:space:]]+diagnostic'
+pattern+='|cppcheck-suppress|no_sanitize'
 found=$({
   grep -rnE "$pattern" src tests bench || true
-  find . \( -name .git -o -name build -o -name 'build-*' \) -prune -o \
-    \( -name CMakeLists.txt -o -name '*.cmake' \) -print0 | xargs -0 grep -nH -e '-Wno-' || true
+  # The project's own CMake files, not those generated in a build tree.
+  git ls-files -z -- CMakeLists.txt '*/CMakeLists.txt' '*.cmake' | xargs -0 -r grep -nH -e '-Wno-' || true
 })
 if [[ -n $found ]]; then
   printf '%s\n' "$found"

@@ -225,11 +225,6 @@ protected:
 
     void TearDown() override
     {
-        // Before Escape, so a test that stopped on a failure with keys down
-        // leaves none held for the tests after it.
-        if (x_) {
-            x_->releaseKeys();
-        }
         if (viewer_ && viewer_->running()) {
             x_->key("Escape", true);
             x_->key("Escape", false);

@@ -33,11 +33,6 @@ public:
 
     // A key by its X keysym name ("w", "Escape", "space"), pressed or released.
     void key(const char* keysym_name, bool down);
-    // Releases every key pressed here and not yet released. The server keeps
-    // an XTest key down after its client has gone, so a test that stops with
-    // a key held would have every later viewer on this server, of either
-    // runtime, walk on each key-down.
-    void releaseKeys();
     // The pointer moved by dx, dy pixels from where it is (x right, y down),
     // as a mouse does: the viewer sees the motion.
     void movePointerBy(int dx, int dy);
@@ -56,6 +51,11 @@ public:
     int framesWithin(std::chrono::milliseconds span);
 
 private:
+    // Releases every key pressed here and not yet released. The server keeps
+    // an XTest key down after its client has gone, so a test that stops on a
+    // failure with a key held would have every later viewer on this server,
+    // of either runtime, walk on each key-down.
+    void releaseKeys();
     void forgetDrawingSoFar();
     // Counts drawings until `frames` have been seen or the deadline passes.
     int countFrames(int frames, std::chrono::steady_clock::time_point deadline);
