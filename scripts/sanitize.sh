@@ -15,7 +15,7 @@ log=$dir/build.log
 echo "sanitize: $dir/gridwalk and its tests (Debug, ASan + UBSan)"
 
 # Leaks are looked for at every exit, the death tests' children included,
-# but in the end-to-end tests (why in tests/e2e/CMakeLists.txt).
+# except in the end-to-end tests (why in tests/e2e/CMakeLists.txt).
 # A finding exits with a code of its own: the sanitizers' default, 1, is also
 # the viewer's start-up failure status, which the tests expect, so a finding
 # after the failure line (in SDL's shut-down at exit, say) would pass.

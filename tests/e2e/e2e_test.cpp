@@ -67,11 +67,11 @@ constexpr seconds kSoakWarmUp{10};
 // Resident growth allowed after warm-up, in KiB: room for the allocator's
 // arenas to step a few times (by about 500 KiB each, seen on both runtimes).
 // A leak on every frame passes while it adds less than this over the frames
-// counted after warm-up: on a two-core machine some 25000 on classic SDL and
-// 7000 on sdl12-compat, so about 170 and 600 bytes a frame. The soak prints
-// the figure for its own run. A limit scaled by the frames would track
-// the frame rate, which a busy machine halves, while the allocator's steps
-// stay the same size.
+// counted after warm-up: on a two-core machine some 25000 to 31000 on classic
+// SDL and 7000 to 7700 on sdl12-compat, so about 130 to 170 and 550 to 600
+// bytes a frame. The soak prints the figure for its own run. A limit scaled
+// by the frames would track the frame rate, which a busy machine halves,
+// while the allocator's steps stay the same size.
 constexpr long kSoakResidentGrowthKiB = 4096;
 constexpr long kBytesPerKiB = 1024;
 // How long a tapped key stays down.
