@@ -5,9 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Another version lays some lines out differently: pin the one the check is
-# written for.
-clang_format=clang-format-14
+clang_format=clang-format
 mapfile -t files < <(find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
 unformatted=0
 for file in "${files[@]}"; do

@@ -22,7 +22,7 @@ if ((${#files[@]} == 0)); then
 fi
 # One clang-tidy per file; a file's findings are printed together, when it fails.
 if ! printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" bash -c \
-    'out=$(clang-tidy-14 --quiet -p "$0" "$1" 2>&1) || { printf "%s\n" "$out" | grep -v " generated\.$"; exit 1; }' "$build"; then
+    'out=$(clang-tidy --quiet -p "$0" "$1" 2>&1) || { printf "%s\n" "$out" | grep -v " generated\.$"; exit 1; }' "$build"; then
   echo "tidy: findings above"
   exit 1
 fi
