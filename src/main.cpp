@@ -1,7 +1,10 @@
 // gridwalk's shell: start-up, the one-time scene set-up, the main loop,
 // walking on key-downs and drawing each frame. Owns the process-wide objects.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -41,6 +44,14 @@ constexpr float kStartHeight = 2.5f;
 constexpr float kStartDistance = 5.0f;
 // The player's health at start-up, in points; nothing reads it.
 constexpr int32_t kStartHealth = 100;
+// Video drivers that show nothing on any screen. With no display at all, SDL 2
+// under sdl12-compat falls back to one of them by itself, the mode set
+// succeeds, and the viewer would run unseen until killed.
+const char* const kUnseenDrivers[] = {"offscreen", "dummy"};
+// Room for a driver's name, and for the reason given when it shows nothing,
+// in bytes with the terminating zero.
+constexpr int kDriverNameSize = 32;
+constexpr int kReasonSize = 128;
 
 // Zeroed static storage: both bodies stay all zero until init places them.
 Camera objCamera;
@@ -135,6 +146,31 @@ void init()
     objPlayer.setHealth(kStartHealth);
 }
 
+// Start-up failure: the display cannot be opened, for the reason given. The
+// exit runs SDL's shut-down, registered by then.
+[[noreturn]] void failVideoMode(const char* reason)
+{
+    printf("Unable to set 1280x1024 video: %s\n", reason);
+    fflush(stdout);
+    exit(1);
+}
+
+// True when SDL chose by itself a video driver that shows nothing; driver
+// (size bytes) receives its name. A driver named in SDL_VIDEODRIVER is the
+// user's choice and counts as seen.
+bool fellBackToUnseenDriver(char* driver, int size)
+{
+    if (SDL_VideoDriverName(driver, size) == NULL) {
+        return false;
+    }
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    if (named != NULL && named[0] != '\0') {
+        return false;
+    }
+    return std::any_of(std::begin(kUnseenDrivers), std::end(kUnseenDrivers),
+                       [driver](const char* unseen) { return strcmp(driver, unseen) == 0; });
+}
+
 // The program. Arguments are accepted and ignored. Returns 0 after a quit;
 // a start-up failure prints one line and ends the process with status 1.
 int SDL_main(int /*argc*/, char* /*argv*/[])
@@ -148,11 +184,18 @@ int SDL_main(int /*argc*/, char* /*argv*/[])
     // From here on every exit, the failure below included, shuts SDL down.
     atexit(SDL_Quit);
 
+    // No display is a display that cannot be opened, even where SDL would
+    // open one nobody can see.
+    char driver[kDriverNameSize] = "";
+    if (fellBackToUnseenDriver(driver, kDriverNameSize)) {
+        char reason[kReasonSize];
+        snprintf(reason, sizeof reason, "no display found (SDL fell back to its %s video driver, which shows nothing)",
+                 driver);
+        failVideoMode(reason);
+    }
     SDL_Surface* screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenBitsPerPixel, options);
     if (screen == NULL) {
-        printf("Unable to set 1280x1024 video: %s\n", SDL_GetError());
-        fflush(stdout);
-        exit(1);
+        failVideoMode(SDL_GetError());
     }
     int done = 0;
 

@@ -63,10 +63,64 @@ TEST_F(ExitTest, VideoModeFailurePrintsItsLineThenShutsSdlDown)
     // shut-down: it is flushed before exit runs the handlers.
     EXPECT_EXIT(runJoined(), testing::ExitedWithCode(1),
                 testing::StrEq("SDL_Init(48)\n"
+                               "SDL_VideoDriverName(1, 32)\n"
                                "SDL_SetVideoMode(1280, 1024, 32, 2147483650)\n"
                                "SDL_GetError()\n"
                                "Unable to set 1280x1024 video: No video mode large enough for 1280x1024\n"
                                "SDL_Quit()\n"));
+}
+
+// SDL 2 under sdl12-compat falls back by itself to a driver that shows
+// nothing when there is no display; the viewer must not run unseen. A driver
+// the user named is honoured, whatever it shows.
+TEST_F(ExitTest, UnseenDriverSdlFellBackToFailsLikeNoDisplay)
+{
+    const char* const no_display =
+        "SDL_Init(48)\n"
+        "SDL_VideoDriverName(1, 32)\n"
+        "Unable to set 1280x1024 video: no display found (SDL fell back to its %s video "
+        "driver, which shows nothing)\n"
+        "SDL_Quit()\n";
+    struct Case {
+        const char* name;
+        const char* driver;     // what SDL reports having chosen
+        const char* requested;  // SDL_VIDEODRIVER; nullptr: unset
+        bool fails;
+    };
+    const Case cases[] = {
+        {"offscreen, chosen by SDL", "offscreen", nullptr, true},
+        {"dummy, chosen by SDL", "dummy", nullptr, true},
+        {"an empty SDL_VIDEODRIVER names nothing", "offscreen", "", true},
+        {"offscreen, named by the user", "offscreen", "offscreen", false},
+        {"dummy, named by the user", "dummy", "dummy", false},
+        {"a driver that shows a picture", "x11", nullptr, false},
+        {"wayland", "wayland", nullptr, false},
+        {"a name that only starts like an unseen one", "offscreen2", nullptr, false},
+        {"no driver name reported", nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.requested == nullptr) {
+            unsetenv("SDL_VIDEODRIVER");
+        } else {
+            setenv("SDL_VIDEODRIVER", c.requested, 1);
+        }
+        fake::StartUp start_up;
+        start_up.video_driver = c.driver;
+        start_up.trace_to_stderr = true;
+        fake::reset(start_up);
+        fake::script({{{fake::quit()}}});
+        if (c.fails) {
+            char want[256];
+            std::snprintf(want, sizeof want, no_display, c.driver);
+            EXPECT_EXIT(std::exit(runJoined()), testing::ExitedWithCode(1), testing::StrEq(want));
+        } else {
+            EXPECT_EXIT(std::exit(runJoined()), testing::ExitedWithCode(0),
+                        testing::AllOf(testing::HasSubstr("SDL_SetVideoMode(1280, 1024, 32, 2147483650)\n"),
+                                       testing::EndsWith("SDL_GL_SwapBuffers()\nSDL_Quit()\n")));
+        }
+    }
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(ExitTest, NormalQuitReturnsZeroAndShutsSdlDownAtExit)

@@ -246,6 +246,16 @@ char* SDL_GetError(void)
     return const_cast<char*>(g_start_up.error);
 }
 
+char* SDL_VideoDriverName(char* namebuf, int maxlen)
+{
+    record("SDL_VideoDriverName", {pointerArg(namebuf), static_cast<double>(maxlen)});
+    if (g_start_up.video_driver == nullptr || namebuf == nullptr || maxlen <= 0) {
+        return nullptr;
+    }
+    std::snprintf(namebuf, static_cast<std::size_t>(maxlen), "%s", g_start_up.video_driver);
+    return namebuf;
+}
+
 SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
     record("SDL_SetVideoMode", {static_cast<double>(width), static_cast<double>(height), static_cast<double>(bpp),

@@ -48,6 +48,8 @@ struct StartUp {
     int init_result = 0;
     bool video_mode_fails = false;
     const char* error = "fake SDL error";
+    // The video driver SDL reports having chosen; nullptr: it reports none.
+    const char* video_driver = "x11";
     // Also write every call to standard error as it happens, so a child
     // process that exits mid-way still shows what it called.
     bool trace_to_stderr = false;
