@@ -6,9 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Versions from 2.11 on look at fewer branches unless told to look at all,
+# and say so; 2.10 always looks at all and knows no such option.
+check_level=()
+cppcheck --help | grep -q -- '--check-level=' && check_level=(--check-level=exhaustive)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! cppcheck --quiet --error-exitcode=1 --inconclusive \
+if ! cppcheck --quiet --error-exitcode=1 --inconclusive "${check_level[@]}" \
        --enable=warning,style,performance,portability \
        --std=c++17 --language=c++ -I src -I tests -I bench \
        --library=sdl --library=opengl --library=googletest --library=posix \

@@ -28,7 +28,7 @@ Calls gridCalls()
 {
     Calls calls;
     for (int k = 0; k <= 200; ++k) {
-        const double i = -500 + 5 * k;
+        const double i = -500 + (5 * k);
         calls.push_back({"glBegin", {GL_LINES}});
         calls.push_back({"glColor3ub", {150, 190, 150}});
         calls.push_back({"glVertex3f", {-500, 0, i}});
@@ -75,6 +75,8 @@ constexpr Xyz kStartTarget{0, 2.5f, 0};
 
 const Calls kStartUp = {
     {"SDL_Init", {SDL_INIT_VIDEO | SDL_INIT_AUDIO}},
+    // Which driver SDL chose, into a buffer of 32 bytes.
+    {"SDL_VideoDriverName", {1, 32}},
     {"SDL_SetVideoMode", {1280, 1024, 32, static_cast<double>(SDL_FULLSCREEN | SDL_OPENGL)}},
     {"SDL_GL_SetAttribute", {SDL_GL_DEPTH_SIZE, 32}},
     {"SDL_GL_SetAttribute", {SDL_GL_DOUBLEBUFFER, 1}},
@@ -212,6 +214,77 @@ TEST_F(LoopTest, EveryKeyDownWalksAndNothingElseDoes)
         EXPECT_EQ(looks_at[0], want);
         EXPECT_EQ(fake::callsNamed("SDL_GetMouseState").size(), 2u) << "the pointer is polled, once a pass";
         EXPECT_EQ(fake::callsNamed("SDL_WarpMouse").size(), 0u);
+    }
+}
+
+// Walking with every combination of W, S, A and D held, through the loop:
+// a first pass turns the view 0.26 rad right with the pointer, so the line of
+// sight has an x part, then two passes of one key-down each walk. Expected
+// values are exact single-precision results, worked out apart from the code;
+// only x and z change, every y stays 2.5.
+TEST_F(LoopTest, EveryCombinationOfHeldKeysWalksFromATurnedView)
+{
+    struct Xz {
+        float x, z;
+    };
+    struct Case {
+        const char* name;
+        std::vector<SDLKey> held;
+        Xz camera_position, camera_view, player_position;
+    };
+    const Case cases[] = {
+        {"none held", {}, {0, 5}, {1.28540266f, 0.168050095f}, {0, 5}},
+        {"W", {SDLK_w}, {0.385620803f, 3.55041504f}, {1.67102349f, -1.28153491f}, {0, 3.61249995f}},
+        {"S", {SDLK_s}, {-0.385620803f, 6.44958496f}, {0.899781823f, 1.61763513f}, {0, 6.61250019f}},
+        {"W S", {SDLK_w, SDLK_s}, {-4.68136463e-09f, 5}, {1.28540266f, 0.16805011f}, {0, 4.77753067f}},
+        {"A", {SDLK_a}, {-1.44958496f, 4.61437893f}, {-0.164182305f, -0.217570722f}, {-1.5f, 4.88749981f}},
+        {"W A",
+         {SDLK_w, SDLK_a},
+         {-1.06396413f, 3.16479421f},
+         {0.221438527f, -1.66715574f},
+         {-1.08375013f, 3.53121877f}},
+        {"S A", {SDLK_s, SDLK_a}, {-1.83520579f, 6.06396389f}, {-0.549803138f, 1.2320143f}, {-1.9837501f, 6.46371889f}},
+        {"W S A",
+         {SDLK_w, SDLK_s, SDLK_a},
+         {-1.44958496f, 4.61437893f},
+         {-0.164182305f, -0.217570707f},
+         {-1.43325937f, 4.67003632f}},
+        {"D", {SDLK_d}, {1.44958508f, 5.38562107f}, {2.73498774f, 0.553670943f}, {1.5f, 4.88749981f}},
+        {"W D", {SDLK_w, SDLK_d}, {1.83520591f, 3.93603587f}, {3.12060833f, -0.895914078f}, {1.08375013f, 3.53121877f}},
+        {"S D", {SDLK_s, SDLK_d}, {1.06396425f, 6.83520603f}, {2.3493669f, 2.00325584f}, {1.9837501f, 6.46371889f}},
+        {"W S D",
+         {SDLK_w, SDLK_s, SDLK_d},
+         {1.44958508f, 5.38562107f},
+         {2.73498774f, 0.553670943f},
+         {1.43325937f, 4.67003632f}},
+        {"A D", {SDLK_a, SDLK_d}, {4.9588067e-09f, 5}, {1.28540266f, 0.168050095f}, {3.04728758e-08f, 5.22753143f}},
+        {"W A D",
+         {SDLK_w, SDLK_a, SDLK_d},
+         {0.385620832f, 3.55041504f},
+         {1.67102349f, -1.28153491f},
+         {-1.82520665e-09f, 3.77689123f}},
+        {"S A D",
+         {SDLK_s, SDLK_a, SDLK_d},
+         {-0.385620832f, 6.44958496f},
+         {0.899781823f, 1.61763513f},
+         {4.03003781e-08f, 6.91341019f}},
+        {"all four",
+         {SDLK_w, SDLK_s, SDLK_a, SDLK_d},
+         {4.9588067e-09f, 5},
+         {1.28540266f, 0.16805011f},
+         {4.10379499e-08f, 4.99493837f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::reset();
+        const Pass turn{{}, {}, std::make_pair(900, 512)};
+        const Pass walk{{fake::keyDown(SDLK_SPACE)}, c.held, std::nullopt};
+        EXPECT_EQ(run({turn, walk, walk, {{fake::quit()}}}), 0);
+
+        expectVector("camera position", objCamera.position, {c.camera_position.x, 2.5f, c.camera_position.z});
+        expectVector("camera view", objCamera.view, {c.camera_view.x, 2.5f, c.camera_view.z});
+        expectVector("player position", objPlayer.position, {c.player_position.x, 2.5f, c.player_position.z});
+        expectVector("player view", objPlayer.view, kStartTarget);
     }
 }
 

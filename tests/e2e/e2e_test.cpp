@@ -10,11 +10,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "grid_model.h"
@@ -27,14 +30,24 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// What the command line gives: the binary, the runtime and the X servers.
+// What the command line gives: the binary, the SDL 1.2 runtime as the
+// library itself told the build (tests/sdl_runtime.cpp), and the X servers.
 struct Setup {
     std::string viewer;
-    std::string runtime = "classic";
-    // Where the runtime's libSDL-1.2 lives; empty for the system's default.
+    // The runtime's name, kind-version: classic-1.2.15.
+    std::string runtime;
+    std::string kind;
+    // The SDL 2 version under sdl12-compat, "-" under the classic library.
+    std::string sdl2;
+    // The library file's real path, and the LD_LIBRARY_PATH that makes the
+    // loader pick it ("-": none, it is the default).
+    std::string sdl_library;
     std::string sdl_library_dir;
     std::string xvfb_dir;
     std::string small_xvfb_dir;
+
+    // sdl12-compat reads the pointer and scales the picture its own way.
+    bool compat() const { return kind == "sdl12-compat"; }
 };
 Setup setup;
 
@@ -92,20 +105,34 @@ std::map<std::string, std::optional<std::string>> runtimeEnvironment(const std::
     environment["DISPLAY"] = display;
     environment["SDL_VIDEODRIVER"] = std::nullopt;
     environment["LD_LIBRARY_PATH"] =
-        setup.sdl_library_dir.empty() ? std::nullopt : std::optional<std::string>(setup.sdl_library_dir);
+        setup.sdl_library_dir == "-" ? std::nullopt : std::optional<std::string>(setup.sdl_library_dir);
     return environment;
 }
 
-// The libSDL-1.2 the running child has mapped, from /proc.
-std::string mappedSdl(pid_t pid)
+// The file of the first library the running child has mapped whose path
+// holds `name`, from /proc; "" for none.
+std::string mappedLibrary(pid_t pid, const std::string& name)
 {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::string line;
     while (std::getline(maps, line)) {
         const auto at = line.find('/');
-        if (at != std::string::npos && line.find("libSDL-1.2.so") != std::string::npos) {
+        if (at != std::string::npos && line.find(name, at) != std::string::npos) {
             return line.substr(at);
         }
+    }
+    return "";
+}
+
+// "" when the running viewer has loaded the runtime under test, its library
+// file and, for sdl12-compat, SDL 2 under it; otherwise what it loaded.
+std::string runtimeCheck(pid_t pid)
+{
+    const std::string sdl = mappedLibrary(pid, "libSDL-1.2.so");
+    const bool has_sdl2 = !mappedLibrary(pid, "libSDL2-2.0.so").empty();
+    if (sdl != setup.sdl_library || has_sdl2 != setup.compat()) {
+        return "wanted " + setup.runtime + " (" + setup.sdl_library + "), the viewer loaded '" + sdl + "'" +
+               (has_sdl2 ? " and SDL 2" : " and no SDL 2");
     }
     return "";
 }
@@ -173,6 +200,13 @@ std::optional<int> stepsShown(const Frame& frame, Pose (*pose_after)(int), int l
     return std::nullopt;
 }
 
+// How the viewer ended within `timeout`, in words, or that it did not.
+std::string endingWithin(ViewerProcess& viewer, milliseconds timeout)
+{
+    const std::optional<Ending> ending = viewer.waitForEnd(timeout);
+    return ending ? ending->describe() : "still running after " + std::to_string(timeout.count()) + " ms";
+}
+
 // Waits until a viewer just started has drawn something other than black:
 // its first frames may be black, drawn before the grid. "" then, otherwise
 // why not.
@@ -181,7 +215,7 @@ std::string waitForPicture(XSession& x, ViewerProcess& viewer)
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (true) {
         if (!viewer.running()) {
-            return "viewer ended at start-up: " + viewer.waitForEnd(milliseconds(0))->describe() +
+            return "viewer ended at start-up: " + endingWithin(viewer, milliseconds(0)) +
                    "\nstdout: " + viewer.output() + "\nstderr: " + viewer.errors();
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -238,15 +272,8 @@ protected:
         x_->placePointer(kCentreX, kCentreY);
         viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(display_name_));
         ASSERT_EQ(waitForPicture(*x_, *viewer_), "");
-        const std::string sdl = mappedSdl(viewer_->pid());
-        // Without this, a lookup that found nothing would pass as classic SDL.
-        ASSERT_FALSE(sdl.empty()) << "no libSDL-1.2 mapped in the viewer";
-        if (setup.sdl_library_dir.empty()) {
-            ASSERT_EQ(sdl.find("sdl12-compat"), std::string::npos) << "wanted classic SDL, got " << sdl;
-        } else {
-            ASSERT_EQ(sdl.rfind(setup.sdl_library_dir, 0), 0u) << "wanted " << setup.runtime << ", got " << sdl;
-        }
-        ASSERT_TRUE(x_->waitForFrames(kFramesToSettle, kFrameTimeout));
+        ASSERT_EQ(runtimeCheck(viewer_->pid()), "");
+        ASSERT_TRUE(x_->waitForFrames(kFramesToSettle, kFrameTimeout)) << "the viewer stopped drawing after start-up";
     }
 
     // Escape, and the viewer's ending.
@@ -277,13 +304,17 @@ protected:
     //   within 8 pixels of an edge. A move that would leave the screen is cut
     //   at 4 pixels from the edge, where SDL recentres, and finished from
     //   there.
-    void lookBy(int dx, int dy)
+    // Fails, rather than wait on, a pointer that SDL leaves at an edge or a
+    // viewer that stops drawing.
+    testing::AssertionResult lookBy(int dx, int dy)
     {
-        if (!setup.sdl_library_dir.empty()) {
+        if (setup.compat()) {
             x_->placePointer(kCentreX, kCentreY);
             x_->movePointerBy(dx, dy);
-            x_->waitForFrames(kFramesToSettle, kFrameTimeout);
-            return;
+            if (!x_->waitForFrames(kFramesToSettle, kFrameTimeout)) {
+                return testing::AssertionFailure() << "the viewer stopped drawing after a pointer move";
+            }
+            return testing::AssertionSuccess();
         }
         while (dx != 0 || dy != 0) {
             int x = 0;
@@ -302,11 +333,19 @@ protected:
             cut(y, dy, kScreenHeight);
             const int step_x = static_cast<int>(std::lround(dx * part));
             const int step_y = static_cast<int>(std::lround(dy * part));
+            if (step_x == 0 && step_y == 0) {
+                return testing::AssertionFailure()
+                       << "the pointer stays at (" << x << ", " << y << "), by the screen's edge, with (" << dx << ", "
+                       << dy << ") still to move: SDL did not put it back at the centre";
+            }
             x_->movePointerBy(step_x, step_y);
-            x_->waitForFrames(kFramesToSettle, kFrameTimeout);
+            if (!x_->waitForFrames(kFramesToSettle, kFrameTimeout)) {
+                return testing::AssertionFailure() << "the viewer stopped drawing after a pointer move";
+            }
             dx -= step_x;
             dy -= step_y;
         }
+        return testing::AssertionSuccess();
     }
 
     // Holds a key for hold_ms; returns how long it was really held, in ms.
@@ -396,7 +435,7 @@ TEST_F(ViewerTest, PointerOffsetTurnsAndTiltsTheViewOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lookBy(c.dx, c.dy);
+        ASSERT_TRUE(lookBy(c.dx, c.dy));
         const Frame after_move = settled();
         expectGrid(after_move, looked(c.right_rad, c.up));
         // The offset is taken once and the pointer put back: with the mouse
@@ -411,10 +450,10 @@ TEST_F(ViewerTest, HighViewIsBlackAndTiltStopsAtTheLimit)
     // The lower edge of the view is 22.5 degrees below its centre: with the
     // target 2.0 above the eye (21.8 degrees up) a strip of ground is left,
     // at 2.2 (23.7 degrees) nothing.
-    lookBy(0, -500);
-    lookBy(0, -500);
+    ASSERT_TRUE(lookBy(0, -500));
+    ASSERT_TRUE(lookBy(0, -500));
     expectGrid(settled(), looked(0, 2.0));
-    lookBy(0, -100);
+    ASSERT_TRUE(lookBy(0, -100));
     EXPECT_TRUE(allBlack(settled())) << "ground shown while looking 23.7 degrees up";
 
     // Far past the limit of 8 above or below the eye, then 7 back: at the
@@ -431,10 +470,10 @@ TEST_F(ViewerTest, HighViewIsBlackAndTiltStopsAtTheLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < (c.push_dy < 0 ? 10 : 17); ++i) {
-            lookBy(0, c.push_dy);
+            ASSERT_TRUE(lookBy(0, c.push_dy));
         }
         for (int i = 0; i < 7; ++i) {
-            lookBy(0, -c.push_dy);
+            ASSERT_TRUE(lookBy(0, -c.push_dy));
         }
         expectGrid(settled(), looked(0, c.back_to));
     }
@@ -592,7 +631,7 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
 
         if (std::chrono::steady_clock::now() >= next_sample) {
             next_sample += kSoakSampleEvery;
-            ASSERT_TRUE(viewer_->running()) << "viewer ended: " << viewer_->waitForEnd(milliseconds(0))->describe();
+            ASSERT_TRUE(viewer_->running()) << "viewer ended: " << endingWithin(*viewer_, milliseconds(0));
             ASSERT_TRUE(x_->waitForFrames(1, kFrameTimeout)) << "the viewer stopped drawing";
             const Frame frame = x_->capture();
             ASSERT_EQ(strayColour(frame), "");
@@ -627,7 +666,9 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
         << "resident memory grew after warm-up, over " << frames_after_warm_up << " frames or more";
 }
 
-// Start-up failures on the real library, with their line and status.
+// A screen smaller than the mode: the classic library offers only modes the
+// screen has and fails, sdl12-compat scales its 1280x1024 picture to the
+// screen and runs.
 TEST(StartupFailure, ScreenTooSmallForTheMode)
 {
     const std::string display = readDisplay(setup.small_xvfb_dir);
@@ -635,65 +676,115 @@ TEST(StartupFailure, ScreenTooSmallForTheMode)
     XSession x(display);
     ASSERT_EQ(x.error(), "");
     ViewerProcess viewer(setup.viewer, runtimeEnvironment(display));
-    if (setup.sdl_library_dir.empty()) {
-        // Classic SDL offers only modes the screen has.
-        const std::optional<Ending> ending = viewer.waitForEnd(kExitTimeout);
-        ASSERT_TRUE(ending.has_value());
-        EXPECT_EQ(ending->describe(), "exit status 1");
-        EXPECT_THAT(viewer.output(), ::testing::StartsWith("Unable to set 1280x1024 video: "));
-        EXPECT_THAT(viewer.output(), ::testing::EndsWith("\n"));
-    } else {
-        // sdl12-compat scales its 1280x1024 picture to the screen and runs.
-        ASSERT_EQ(waitForPicture(x, viewer), "");
-        x.key("Escape", true);
-        x.key("Escape", false);
-        const std::optional<Ending> ending = viewer.waitForEnd(kExitTimeout);
-        ASSERT_TRUE(ending.has_value());
-        EXPECT_EQ(ending->describe(), "exit status 0");
-        EXPECT_EQ(viewer.output(), "");
+    if (!setup.compat()) {
+        EXPECT_EQ(endingWithin(viewer, kExitTimeout), "exit status 1");
+        EXPECT_THAT(viewer.output(), ::testing::MatchesRegex("Unable to set 1280x1024 video: [^\n]+\n"));
+        return;
+    }
+    ASSERT_EQ(waitForPicture(x, viewer), "");
+    x.key("Escape", true);
+    x.key("Escape", false);
+    EXPECT_EQ(endingWithin(viewer, kExitTimeout), "exit status 0");
+    EXPECT_EQ(viewer.output(), "");
+}
+
+// With no display to show it on, the viewer says so and ends at once, on
+// every runtime, however SDL got there; a driver the user named is theirs,
+// even one that shows nothing.
+TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
+{
+    // How long the viewer may take to give up: SDL's start-up and shut-down.
+    constexpr milliseconds kGiveUpWithin{2000};
+    // How long a viewer on a driver that shows nothing is watched running.
+    constexpr milliseconds kRunsUnseenFor{2000};
+    // For each kind of runtime, the line expected, whole, or as its start
+    // when it ends in a space; nullptr when the viewer should go on running.
+    struct Case {
+        const char* name;
+        const char* driver;  // SDL_VIDEODRIVER, nullptr: unset
+        const char* classic;
+        const char* compat;
+    };
+    const Case cases[] = {
+        // SDL 2 falls back to its offscreen driver; the classic library to
+        // a text-mode one that has no such mode.
+        {"no display at all", nullptr, "Unable to set 1280x1024 video: No video mode large enough for 1280x1024",
+         "Unable to set 1280x1024 video: no display found (SDL fell back to its offscreen video driver, "
+         "which shows nothing)"},
+        {"x11 named, no X display", "x11", "Unable to init SDL: ", "Unable to init SDL: "},
+        {"a driver that does not exist", "nosuch", "Unable to init SDL: ", "Unable to init SDL: "},
+        {"dummy named: no OpenGL", "dummy", "Unable to set 1280x1024 video: ", "Unable to set 1280x1024 video: "},
+        {"offscreen named: honoured where it exists", "offscreen", "Unable to init SDL: ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::optional<std::string>> environment = runtimeEnvironment("");
+        environment["DISPLAY"] = std::nullopt;
+        environment["WAYLAND_DISPLAY"] = std::nullopt;
+        environment["SDL_VIDEODRIVER"] = c.driver == nullptr ? std::nullopt : std::optional<std::string>(c.driver);
+        const char* line = setup.compat() ? c.compat : c.classic;
+        ViewerProcess viewer(setup.viewer, environment);
+        if (line == nullptr) {
+            EXPECT_EQ(endingWithin(viewer, kRunsUnseenFor), "still running after 2000 ms");
+            viewer.sendSignal(SIGTERM);
+            EXPECT_EQ(endingWithin(viewer, kExitTimeout), "exit status 0");
+            EXPECT_EQ(viewer.output(), "");
+            continue;
+        }
+        EXPECT_EQ(endingWithin(viewer, kGiveUpWithin), "exit status 1");
+        const std::string output = viewer.output();
+        const std::string want = line;
+        if (!setup.compat() && c.driver == nullptr) {
+            // The text-mode driver writes terminal control codes around it.
+            EXPECT_THAT(output, ::testing::HasSubstr(want + "\n"));
+        } else if (want.back() == ' ') {
+            EXPECT_THAT(output, ::testing::StartsWith(want));
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+            EXPECT_THAT(output, ::testing::EndsWith("\n"));
+        } else {
+            EXPECT_EQ(output, want + "\n");
+        }
     }
 }
 
-TEST(StartupFailure, NoDisplay)
-{
-    std::map<std::string, std::optional<std::string>> environment = runtimeEnvironment("");
-    environment["DISPLAY"] = std::nullopt;
-    environment["SDL_VIDEODRIVER"] = "x11";
-    ViewerProcess viewer(setup.viewer, environment);
-    const std::optional<Ending> ending = viewer.waitForEnd(kExitTimeout);
-    ASSERT_TRUE(ending.has_value());
-    EXPECT_EQ(ending->describe(), "exit status 1");
-    EXPECT_THAT(viewer.output(), ::testing::StartsWith("Unable to init SDL: "));
-    const std::string output = viewer.output();
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-}
-
 }  // namespace
+
+// Says which runtime the tests run on, once they run (not while CTest lists them).
+class SayRuntime : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const std::string under = setup.compat() ? " over SDL " + setup.sdl2 : "";
+        std::printf("runtime: %s%s, %s\n", setup.runtime.c_str(), under.c_str(), setup.sdl_library.c_str());
+    }
+};
+
 }  // namespace e2e
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleMock(&argc, argv);
+    using e2e::Setup;
+    const std::pair<const char*, std::string Setup::*> options[] = {
+        {"--viewer=", &Setup::viewer},
+        {"--runtime=", &Setup::runtime},
+        {"--kind=", &Setup::kind},
+        {"--sdl2=", &Setup::sdl2},
+        {"--sdl-library=", &Setup::sdl_library},
+        {"--sdl-library-dir=", &Setup::sdl_library_dir},
+        {"--xvfb-dir=", &Setup::xvfb_dir},
+        {"--small-xvfb-dir=", &Setup::small_xvfb_dir},
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&](const char* name) -> std::optional<std::string> {
-            const std::string prefix = std::string("--") + name + "=";
-            return arg.rfind(prefix, 0) == 0 ? std::optional<std::string>(arg.substr(prefix.size())) : std::nullopt;
-        };
-        if (auto v = value("viewer")) {
-            e2e::setup.viewer = *v;
-        } else if (auto v2 = value("runtime")) {
-            e2e::setup.runtime = *v2;
-        } else if (auto v3 = value("sdl-library-dir")) {
-            e2e::setup.sdl_library_dir = *v3;
-        } else if (auto v4 = value("xvfb-dir")) {
-            e2e::setup.xvfb_dir = *v4;
-        } else if (auto v5 = value("small-xvfb-dir")) {
-            e2e::setup.small_xvfb_dir = *v5;
-        } else {
+        const auto* option = std::find_if(std::begin(options), std::end(options),
+                                          [&arg](const auto& known) { return arg.rfind(known.first, 0) == 0; });
+        if (option == std::end(options)) {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 2;
         }
+        e2e::setup.*(option->second) = arg.substr(std::strlen(option->first));
     }
+    ::testing::AddGlobalTestEnvironment(new e2e::SayRuntime);
     return RUN_ALL_TESTS();
 }
