@@ -1,0 +1,25 @@
+# Shared by the desktop scripts beside it, sourced: ending what they started,
+# and asking the window manager its name.
+
+# Ends the process whose pid is in file $1 (SIGTERM, SIGKILL after $2 s, 5 by
+# default) and removes the file. Nothing happens without the file, so a
+# second stop is harmless and no process another script started is touched.
+end_pid() {
+  local file=$1 pid
+  [[ -f $file ]] || return 0
+  pid=$(<"$file")
+  rm -f "$file"
+  [[ -n $pid ]] && kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq $((${2:-5} * 20))); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+# The name the window manager on display $1 gives itself once it manages the
+# screen (_NET_SUPPORTING_WM_CHECK), or nothing yet.
+wm_name() {
+  local check
+  check=$(DISPLAY=$1 xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+          sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')
+  [[ -n $check ]] || return 0
+  DISPLAY=$1 xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/.*= "\(.*\)"/\1/p'
+}
