@@ -13,7 +13,8 @@ cd "$(dirname "$0")"
 scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
   libgl1-mesa-dri libsdl1.2-compat xvfb libx11-dev libxtst-dev libxdamage-dev xdotool imagemagick \
   desktop-file-utils man-db groff-base mandoc dpkg-dev file \
-  libbenchmark-dev valgrind clang-format clang-tidy cppcheck
+  libbenchmark-dev valgrind clang-format clang-tidy cppcheck \
+  openbox xfwm4 xfconf dbus mutter xwayland x11-utils mount xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
 (cd build && ctest --output-on-failure -LE gate && ctest --output-on-failure -L gate)
 # Under the sanitizers all but the minute-long soak, which the normal build

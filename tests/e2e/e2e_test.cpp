@@ -43,8 +43,21 @@ struct Setup {
     // loader pick it ("-": none, it is the default).
     std::string sdl_library;
     std::string sdl_library_dir;
+    // The X server the viewer tests run on, and the one too small for the
+    // mode: directories holding its display (":N") and, where it needs one,
+    // its clients' environment (env, NAME=VALUE lines).
     std::string xvfb_dir;
     std::string small_xvfb_dir;
+    // The desktop on that server: "xvfb" for none, else its window manager.
+    std::string desktop = "xvfb";
+    // "window" where the root window cannot be read (a rootless Xwayland).
+    std::string watch = "root";
+    // Where a desktop's compositing manager is meant to be on: "on".
+    std::string compositing = "off";
+    // How many pixels the pointer's position may reach the viewer off where
+    // the tests put it: under Xwayland it comes through the compositor,
+    // seen 1 pixel off.
+    std::string pointer_slack = "0";
 
     // sdl12-compat reads the pointer and scales the picture its own way.
     bool compat() const { return kind == "sdl12-compat"; }
@@ -89,23 +102,60 @@ constexpr long kSoakResidentGrowthKiB = 4096;
 constexpr long kBytesPerKiB = 1024;
 // How long a tapped key stays down.
 constexpr milliseconds kTapMs{40};
+// How often the tests look again for a desktop's compositing manager.
+constexpr milliseconds kCompositingPoll{50};
+// Mouse look as the viewer does it: radians of turn and world units of
+// target height per pixel of pointer offset.
+constexpr double kTurnPerPixel = 0.001;
+constexpr double kRaisePerPixel = 0.002;
+// The farthest one pointer move can carry the pointer from the centre, in
+// pixels: SDL keeps it on the screen.
+constexpr int kMostRight = kScreenWidth - 1 - kCentreX;
+constexpr int kMostDown = kScreenHeight - 1 - kCentreY;
 
-std::string readDisplay(const std::string& dir)
-{
-    std::ifstream in(dir + "/display");
+// The start pose after one pointer offset of dx, dy pixels from the centre
+// (x right, y down).
+Pose lookedByPointer(int dx, int dy) { return looked(kTurnPerPixel * dx, -kRaisePerPixel * dy); }
+
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+// An X server the tests run on: its display, and what else its clients need
+// (mutter's Xwayland wants its cookie, a desktop's bus its address).
+struct XServer {
     std::string display;
-    in >> display;
-    return display;
+    Environment environment;
+};
+
+XServer readXServer(const std::string& dir)
+{
+    XServer server;
+    std::ifstream display(dir + "/display");
+    display >> server.display;
+    std::ifstream env(dir + "/env");
+    std::string line;
+    while (std::getline(env, line)) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) {
+            server.environment[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return server;
 }
 
-// The environment that puts the viewer on the runtime under test.
-std::map<std::string, std::optional<std::string>> runtimeEnvironment(const std::string& display)
+// The environment that puts the viewer on the runtime under test and the
+// server given, nothing else of the tests' own choosing.
+Environment runtimeEnvironment(const XServer& server)
 {
-    std::map<std::string, std::optional<std::string>> environment;
-    environment["DISPLAY"] = display;
+    Environment environment = server.environment;
+    environment["DISPLAY"] = server.display;
     environment["SDL_VIDEODRIVER"] = std::nullopt;
     environment["LD_LIBRARY_PATH"] =
         setup.sdl_library_dir == "-" ? std::nullopt : std::optional<std::string>(setup.sdl_library_dir);
+    // SDL 2 asks D-Bus for a session bus; with none given, libdbus would
+    // launch one for the X display that outlives the viewer.
+    if (environment.count("DBUS_SESSION_BUS_ADDRESS") == 0) {
+        environment["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
+    }
     return environment;
 }
 
@@ -137,6 +187,11 @@ std::string runtimeCheck(pid_t pid)
     return "";
 }
 
+bool showsGrid(const Frame& frame)
+{
+    return std::any_of(frame.pixels.begin(), frame.pixels.end(), [](std::uint32_t pixel) { return pixel == kGridRgb; });
+}
+
 bool allBlack(const Frame& frame)
 {
     return std::all_of(frame.pixels.begin(), frame.pixels.end(),
@@ -165,8 +220,8 @@ std::string keepFrame(const Frame& frame)
 {
     static int kept = 0;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string(test->test_suite_name()) + "." + test->name() + "." + setup.runtime + "." +
-                       std::to_string(++kept) + ".ppm";
+    std::string path = std::string(test->test_suite_name()) + "." + test->name() + "." + setup.desktop + "." +
+                       setup.runtime + "." + std::to_string(++kept) + ".ppm";
     writePpm(frame, path);
     return path;
 }
@@ -207,9 +262,9 @@ std::string endingWithin(ViewerProcess& viewer, milliseconds timeout)
     return ending ? ending->describe() : "still running after " + std::to_string(timeout.count()) + " ms";
 }
 
-// Waits until a viewer just started has drawn something other than black:
-// its first frames may be black, drawn before the grid. "" then, otherwise
-// why not.
+// Waits until a viewer just started shows the grid: its first frames may be
+// black, drawn before the grid, and under a window manager the first thing
+// on the screen is often a window's frame. "" then, otherwise why not.
 std::string waitForPicture(XSession& x, ViewerProcess& viewer)
 {
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
@@ -221,7 +276,7 @@ std::string waitForPicture(XSession& x, ViewerProcess& viewer)
         if (std::chrono::steady_clock::now() >= deadline) {
             return "no grid on the screen after start-up";
         }
-        if (x.waitForFrames(1, milliseconds(200)) && !allBlack(x.capture())) {
+        if (x.waitForFrames(1, milliseconds(200)) && showsGrid(x.capture())) {
             return "";
         }
     }
@@ -244,17 +299,36 @@ int mostStepsFor(long hold_ms)
     return 3 + static_cast<int>((hold_ms + kHoldSlackMs - kRepeatDelayMs) / kRepeatIntervalMs);
 }
 
-// One viewer on the tests' X server, started with the pointer at the centre
-// and judged ready once it is drawing.
+// One viewer on the tests' X server, judged ready once it shows the grid,
+// its first frame checked, and brought to the start pose.
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        display_name_ = readDisplay(setup.xvfb_dir);
-        ASSERT_FALSE(display_name_.empty()) << "no X server recorded in " << setup.xvfb_dir;
-        x_ = std::make_unique<XSession>(display_name_);
+        server_ = readXServer(setup.xvfb_dir);
+        ASSERT_FALSE(server_.display.empty()) << "no X server recorded in " << setup.xvfb_dir;
+        // Xlib reads the cookie from the tests' own environment.
+        if (server_.environment.count("XAUTHORITY") != 0) {
+            setenv("XAUTHORITY", server_.environment["XAUTHORITY"]->c_str(), 1);
+        }
+        x_ = std::make_unique<XSession>(server_.display, setup.watch == "window" ? Watch::topWindow : Watch::root);
         ASSERT_EQ(x_->error(), "");
+        if (setup.compositing == "on") {
+            ASSERT_TRUE(compositingWithin(kStartTimeout)) << "no compositing manager holds the screen";
+        }
         start();
+    }
+
+    bool compositingWithin(milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!x_->compositing()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(kCompositingPoll);
+        }
+        return true;
     }
 
     void TearDown() override
@@ -266,14 +340,50 @@ protected:
         }
     }
 
+    // Starts the viewer with the pointer in the screen's top left corner.
+    // The first frame takes the pointer's offset from the centre like any
+    // other: classic SDL puts the pointer at the centre as it enters full
+    // screen, so its first frame is the start pose; sdl12-compat first sees
+    // the pointer where the window lies as it opens, which a window manager
+    // shifts by its frame, except in the corner: that lies outside a
+    // decorated window, so sdl12-compat sees the pointer only once its
+    // window covers the screen, at the corner. Turned 0.64 rad left and
+    // raised 1.024 then, the view is brought back to the start pose.
     void start()
     {
-        // sdl12-compat takes the pointer's offset at start-up as a first move.
-        x_->placePointer(kCentreX, kCentreY);
-        viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(display_name_));
+        x_->placePointer(0, 0);
+        viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(server_));
         ASSERT_EQ(waitForPicture(*x_, *viewer_), "");
         ASSERT_EQ(runtimeCheck(viewer_->pid()), "");
-        ASSERT_TRUE(x_->waitForFrames(kFramesToSettle, kFrameTimeout)) << "the viewer stopped drawing after start-up";
+        const Frame first = settled();
+        const int offset_x = setup.compat() ? -kCentreX : 0;
+        const int offset_y = setup.compat() ? -kCentreY : 0;
+        const std::optional<std::pair<int, int>> seen = pointerOffsetShown(first, offset_x, offset_y);
+        ASSERT_TRUE(seen.has_value()) << "the first frame is not the start pose turned by a pointer offset of ("
+                                      << offset_x << ", " << offset_y << ") (frame kept in " << keepFrame(first) << ")";
+        if (seen->first != 0 || seen->second != 0) {
+            ASSERT_TRUE(lookBy(-seen->first, -seen->second));
+            expectGrid(settled(), startPose());
+        }
+    }
+
+    // The pointer offset from the centre, in pixels, that the frame shows
+    // taken from the start pose: (x, y), or the nearest offset to it within
+    // the pointer's slack.
+    static std::optional<std::pair<int, int>> pointerOffsetShown(const Frame& frame, int x, int y)
+    {
+        const int slack = std::stoi(setup.pointer_slack);
+        for (int off = 0; off <= slack; ++off) {
+            for (int dy = -off; dy <= off; ++dy) {
+                for (int dx = -off; dx <= off; ++dx) {
+                    const bool on_ring = std::max(std::abs(dx), std::abs(dy)) == off;
+                    if (on_ring && compareWithGrid(frame, lookedByPointer(x + dx, y + dy)).empty()) {
+                        return std::make_pair(x + dx, y + dy);
+                    }
+                }
+            }
+        }
+        return std::nullopt;
     }
 
     // Escape, and the viewer's ending.
@@ -309,10 +419,15 @@ protected:
     testing::AssertionResult lookBy(int dx, int dy)
     {
         if (setup.compat()) {
-            x_->placePointer(kCentreX, kCentreY);
-            x_->movePointerBy(dx, dy);
-            if (!x_->waitForFrames(kFramesToSettle, kFrameTimeout)) {
-                return testing::AssertionFailure() << "the viewer stopped drawing after a pointer move";
+            // In as few equal moves as the screen's edges allow.
+            const int moves =
+                std::max({1, (std::abs(dx) + kMostRight - 1) / kMostRight, (std::abs(dy) + kMostDown - 1) / kMostDown});
+            for (int i = 0; i < moves; ++i) {
+                x_->placePointer(kCentreX, kCentreY);
+                x_->movePointerBy(dx * (i + 1) / moves - dx * i / moves, dy * (i + 1) / moves - dy * i / moves);
+                if (!x_->waitForFrames(kFramesToSettle, kFrameTimeout)) {
+                    return testing::AssertionFailure() << "the viewer stopped drawing after a pointer move";
+                }
             }
             return testing::AssertionSuccess();
         }
@@ -381,7 +496,7 @@ protected:
         x_->key(key, false);
     }
 
-    std::string display_name_;
+    XServer server_;
     std::unique_ptr<XSession> x_;
     std::unique_ptr<ViewerProcess> viewer_;
 };
@@ -424,20 +539,30 @@ TEST_F(ViewerTest, PointerOffsetTurnsAndTiltsTheViewOnce)
     struct Case {
         const char* name;
         int dx, dy;
-        double right_rad, up;
     };
     const Case cases[] = {
-        {"right 100 turns right: the line x = 0 moves left", 100, 0, 0.1, 0.0},
-        {"left 250 turns back past the start", -250, 0, -0.15, 0.0},
-        {"up 100 raises the view: the horizon moves down", 0, -100, -0.15, 0.2},
-        {"down 300 lowers it below level", 0, 300, -0.15, -0.4},
-        {"a diagonal turns and tilts at once", 40, 60, -0.11, -0.52},
+        {"right 100 turns right 0.1 rad: the line x = 0 moves left", 100, 0},
+        {"left 250 turns back past the start, to 0.15 rad left", -250, 0},
+        {"up 100 raises the target 0.2: the horizon moves down", 0, -100},
+        {"down 300 lowers it to 0.4 below level", 0, 300},
+        {"a diagonal turns and tilts at once", 40, 60},
     };
+    // Where the pointer's position reaches the viewer with some slack (under
+    // Xwayland, a move can arrive a pixel or two short), each move is judged
+    // from where the one before was seen to end, so the slack does not add up.
+    int seen_x = 0;
+    int seen_y = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(lookBy(c.dx, c.dy));
         const Frame after_move = settled();
-        expectGrid(after_move, looked(c.right_rad, c.up));
+        const std::optional<std::pair<int, int>> seen = pointerOffsetShown(after_move, seen_x + c.dx, seen_y + c.dy);
+        ASSERT_TRUE(seen.has_value()) << "not the view after pointer moves of (" << seen_x + c.dx << ", "
+                                      << seen_y + c.dy << ") in all: "
+                                      << compareWithGrid(after_move, lookedByPointer(seen_x + c.dx, seen_y + c.dy))
+                                      << " (frame kept in " << keepFrame(after_move) << ")";
+        seen_x = seen->first;
+        seen_y = seen->second;
         // The offset is taken once and the pointer put back: with the mouse
         // still, frames later the view has not moved on.
         ASSERT_TRUE(x_->waitForFrames(10, kFrameTimeout));
@@ -671,11 +796,11 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
 // screen and runs.
 TEST(StartupFailure, ScreenTooSmallForTheMode)
 {
-    const std::string display = readDisplay(setup.small_xvfb_dir);
-    ASSERT_FALSE(display.empty());
-    XSession x(display);
+    const XServer small = readXServer(setup.small_xvfb_dir);
+    ASSERT_FALSE(small.display.empty());
+    XSession x(small.display);
     ASSERT_EQ(x.error(), "");
-    ViewerProcess viewer(setup.viewer, runtimeEnvironment(display));
+    ViewerProcess viewer(setup.viewer, runtimeEnvironment(small));
     if (!setup.compat()) {
         EXPECT_EQ(endingWithin(viewer, kExitTimeout), "exit status 1");
         EXPECT_THAT(viewer.output(), ::testing::MatchesRegex("Unable to set 1280x1024 video: [^\n]+\n"));
@@ -718,7 +843,7 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::map<std::string, std::optional<std::string>> environment = runtimeEnvironment("");
+        Environment environment = runtimeEnvironment(XServer{});
         environment["DISPLAY"] = std::nullopt;
         environment["WAYLAND_DISPLAY"] = std::nullopt;
         environment["SDL_VIDEODRIVER"] = c.driver == nullptr ? std::nullopt : std::optional<std::string>(c.driver);
@@ -774,6 +899,10 @@ int main(int argc, char** argv)
         {"--sdl-library-dir=", &Setup::sdl_library_dir},
         {"--xvfb-dir=", &Setup::xvfb_dir},
         {"--small-xvfb-dir=", &Setup::small_xvfb_dir},
+        {"--desktop=", &Setup::desktop},
+        {"--watch=", &Setup::watch},
+        {"--compositing=", &Setup::compositing},
+        {"--pointer-slack=", &Setup::pointer_slack},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,8 +14,48 @@
 #include <X11/extensions/Xdamage.h>
 
 namespace e2e {
+namespace {
 
-XSession::XSession(const std::string& display_name)
+// How often a session following the top window looks for it again while it
+// waits, in ms: no event tells it that the window it wants has appeared.
+constexpr int kFollowPollMs = 50;
+
+// Windows come and go under the tests: one gone between finding and reading
+// it answers BadWindow or BadMatch, which must not end the tests as Xlib's
+// default handler would. The reads that can meet one check for the failure.
+int ignoreError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
+// Every viewable window below `parent`, in stacking order from the bottom,
+// each before its own children, with its size.
+struct Placed {
+    Window window;
+    int width, height;
+};
+void viewableWindows(Display* display, Window parent, std::vector<Placed>* out)
+{
+    Window root = 0;
+    Window up = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
+        return;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+            attributes.c_class == InputOutput) {
+            out->push_back({children[i], attributes.width, attributes.height});
+            viewableWindows(display, children[i], out);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+}
+
+}  // namespace
+
+XSession::XSession(const std::string& display_name, Watch watch) : watch_(watch)
 {
     display_ = XOpenDisplay(display_name.c_str());
     if (display_ == nullptr) {
@@ -33,11 +74,49 @@ XSession::XSession(const std::string& display_name)
         error_ = "X server has no DAMAGE";
         return;
     }
+    XSetErrorHandler(ignoreError);
     root_ = DefaultRootWindow(display_);
-    // The root window's damage includes every window drawn on it, so this
-    // sees the viewer's buffer swaps without knowing its window.
-    damage_ = XDamageCreate(display_, root_, XDamageReportNonEmpty);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, root_, &attributes);
+    width_ = attributes.width;
+    height_ = attributes.height;
+    follow();
     XSync(display_, False);
+}
+
+void XSession::follow()
+{
+    XID want = root_;
+    if (watch_ == Watch::topWindow) {
+        // The viewer draws into a window of the screen's size: sdl12-compat's
+        // own, or classic SDL's full-screen one above its managed window.
+        std::vector<Placed> windows;
+        viewableWindows(display_, root_, &windows);
+        want = 0;
+        for (const Placed& placed : windows) {
+            if (placed.width == width_ && placed.height == height_) {
+                want = placed.window;
+            }
+        }
+    }
+    if (want == watched_) {
+        return;
+    }
+    if (damage_ != 0) {
+        XDamageDestroy(display_, damage_);
+        damage_ = 0;
+    }
+    watched_ = want;
+    if (watched_ != 0) {
+        damage_ = XDamageCreate(display_, watched_, XDamageReportNonEmpty);
+    }
+    XSync(display_, False);
+}
+
+bool XSession::compositing()
+{
+    const Atom selection = XInternAtom(display_, "_NET_WM_CM_S0", False);
+    return XGetSelectionOwner(display_, selection) != None;
 }
 
 XSession::~XSession()
@@ -50,14 +129,18 @@ XSession::~XSession()
 
 Frame XSession::capture()
 {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display_, root_, &attributes);
-    XImage* image = XGetImage(display_, root_, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    follow();
     Frame frame;
-    frame.width = attributes.width;
-    frame.height = attributes.height;
-    frame.pixels.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+    frame.width = width_;
+    frame.height = height_;
+    frame.pixels.assign(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height), kBlackRgb);
+    // No window yet, or one gone since it was found: nothing drawn to see.
+    XImage* image = watched_ == 0 ? nullptr
+                                  : XGetImage(display_, watched_, 0, 0, static_cast<unsigned>(width_),
+                                              static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return frame;
+    }
     for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) {
             frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
@@ -114,12 +197,15 @@ void XSession::pointer(int* x, int* y)
 
 void XSession::forgetDrawingSoFar()
 {
+    follow();
     XSync(display_, False);
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
     }
-    XDamageSubtract(display_, damage_, None, None);
+    if (damage_ != 0) {
+        XDamageSubtract(display_, damage_, None, None);
+    }
     XSync(display_, False);
 }
 
@@ -142,7 +228,10 @@ int XSession::countFrames(int frames, std::chrono::steady_clock::time_point dead
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
-            if (event.type == damage_event_base_ + XDamageNotify) {
+            // Only the window watched now counts: a window followed before
+            // may still have reports on the way.
+            if (event.type == damage_event_base_ + XDamageNotify &&
+                reinterpret_cast<const XDamageNotifyEvent*>(&event)->damage == damage_) {
                 // Cleared, so the next drawing reports again: one count per
                 // drawing at least, however many swaps came in between.
                 XDamageSubtract(display_, damage_, None, None);
@@ -156,7 +245,12 @@ int XSession::countFrames(int frames, std::chrono::steady_clock::time_point dead
             break;
         }
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-        poll(&connection, 1, static_cast<int>(left.count()));
+        if (watch_ == Watch::topWindow) {
+            poll(&connection, 1, static_cast<int>(std::min<long>(left.count(), kFollowPollMs)));
+            follow();
+        } else {
+            poll(&connection, 1, static_cast<int>(left.count()));
+        }
     }
     return seen;
 }

@@ -17,10 +17,20 @@ typedef unsigned long XID;
 
 namespace e2e {
 
+// Where the viewer's pictures are read and its frames counted.
+enum class Watch {
+    // The root window: its picture and damage include every window on it.
+    root,
+    // The topmost viewable window of the screen's size, found afresh as
+    // windows come and go. Under a rootless Xwayland the root window cannot
+    // be read and reports no damage; the viewer's own window can.
+    topWindow,
+};
+
 class XSession {
 public:
     // Connects to display_name (":N"); error() says why when it cannot.
-    explicit XSession(const std::string& display_name);
+    explicit XSession(const std::string& display_name, Watch watch = Watch::root);
     // Releases every key still held: see releaseKeys.
     ~XSession();
     XSession(const XSession&) = delete;
@@ -41,6 +51,9 @@ public:
     void placePointer(int x, int y);
     // Where the X server has the pointer, in screen pixels.
     void pointer(int* x, int* y);
+    // True when a compositing manager holds the screen (the _NET_WM_CM_S0
+    // selection has an owner).
+    bool compositing();
 
     // Waits until the screen has been drawn on at least `frames` separate
     // times from now. False when that takes longer than timeout.
@@ -57,13 +70,20 @@ private:
     // of either runtime, walk on each key-down.
     void releaseKeys();
     void forgetDrawingSoFar();
+    // Points watched_ and damage_ at what `watch_` says, when that changed.
+    void follow();
     // Counts drawings until `frames` have been seen or the deadline passes.
     int countFrames(int frames, std::chrono::steady_clock::time_point deadline);
 
     // X keycodes pressed and not yet released, each once.
     std::vector<unsigned int> held_keys_;
     Display* display_ = nullptr;
+    Watch watch_;
     XID root_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    // The window read and counted (none yet: 0), and its damage.
+    XID watched_ = 0;
     XID damage_ = 0;
     int damage_event_base_ = 0;
     std::string error_;

@@ -7,12 +7,17 @@ verb=$1 dir=$2 geometry=${3:-1280x1024x24}
 
 stop() {
   [[ -f $dir/pid ]] || return 0
-  local pid
+  local pid state
   pid=$(<"$dir/pid")
   rm -f "$dir/pid" "$dir/display" "$dir/number"
   kill "$pid" 2>/dev/null || return 0
-  # Gone only when its socket and lock are released, so the number is free.
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
+  # Gone only when its socket and lock are released, so the number is free:
+  # then it has ended, though it may wait as a zombie for whoever adopted it.
+  for _ in $(seq 100); do
+    state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$pid/status" 2>/dev/null) || return 0
+    [[ -n $state && $state != Z ]] || return 0
+    sleep 0.05
+  done
   kill -KILL "$pid" 2>/dev/null || true
 }
 

@@ -1,6 +1,15 @@
 # Shared by the desktop scripts beside it, sourced: ending what they started,
 # and asking the window manager its name.
 
+# True while process $1 runs: not gone, and not a zombie waiting for a
+# parent (these servers' parents, the scripts that started them, have left,
+# and whoever adopted them may take a while to reap them).
+running() {
+  local state
+  state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 1
+  [[ -n $state && $state != Z ]]
+}
+
 # Ends the process whose pid is in file $1 (SIGTERM, SIGKILL after $2 s, 5 by
 # default) and removes the file. Nothing happens without the file, so a
 # second stop is harmless and no process another script started is touched.
@@ -10,7 +19,7 @@ end_pid() {
   pid=$(<"$file")
   rm -f "$file"
   [[ -n $pid ]] && kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq $((${2:-5} * 20))); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
+  for _ in $(seq $((${2:-5} * 20))); do running "$pid" || return 0; sleep 0.05; done
   kill -KILL "$pid" 2>/dev/null || true
 }
 
