@@ -1,25 +1,24 @@
 #!/usr/bin/env bash
 # Xorg with the dummy video driver: a real X server with modes to switch
-# between, without any GPU, console or input device of the machine. The
-# desktop is 1920x1080, and 1280x1024 is there as a mode too, so a
-# full-screen 1280x1024 program really switches modes. `start DIR` leaves it
-# running with DIR/display (":N") written; `stop DIR` ends it.
+# between, without any GPU, console or input device of the machine, and
+# openbox managing its windows as on a desktop. The desktop is 1920x1080,
+# and 1280x1024 is there as a mode too, so a full-screen 1280x1024 program
+# really switches modes. `start DIR` leaves both running with DIR/display
+# (":N") written; `stop DIR` ends them.
 # No virtual console is touched: as the server of a seat other than seat0
 # (-seat gridwalk) Xorg opens no VT; without it, it opens /dev/tty0 and takes
 # one even for the dummy driver. No input device is added (AutoAddDevices
 # off): only the XTest devices exist.
 set -euo pipefail
 verb=$1 dir=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
 readonly desktop=1920x1080
 
 stop() {
-  [[ -f $dir/pid ]] || return 0
-  local pid
-  pid=$(<"$dir/pid")
-  rm -f "$dir/pid" "$dir/display"
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.05; done
-  kill -KILL "$pid" 2>/dev/null || true
+  rm -f "$dir/display"
+  end_pid "$dir/wm.pid"
+  end_pid "$dir/pid" 10
 }
 
 case $verb in
@@ -75,15 +74,30 @@ EOF
     for _ in $(seq 400); do
       number=$(tr -dc 0-9 <"$dir/number")
       if [[ -n $number ]] && DISPLAY=:$number xrandr --current >/dev/null 2>&1; then
-        echo ":$number" >"$dir/display"
-        echo "xorg: :$number, $(DISPLAY=:$number xrandr --current | sed -n 's/^Screen 0: .*current \([0-9]* x [0-9]*\).*/\1/p')"
-        exit 0
+        break
       fi
       kill -0 "$(<"$dir/pid")" 2>/dev/null || break
       sleep 0.05
     done
-    echo "xorg: did not start" >&2
-    tail -n 30 "$dir/xorg.log" "$dir/xorg.out" >&2 || true
+    if [[ -z $number ]] || ! DISPLAY=:$number xrandr --current >/dev/null 2>&1; then
+      echo "xorg: did not start" >&2
+      tail -n 30 "$dir/xorg.log" "$dir/xorg.out" >&2 || true
+      stop
+      exit 1
+    fi
+    DISPLAY=:$number openbox --sm-disable </dev/null >"$dir/wm.log" 2>&1 &
+    echo $! >"$dir/wm.pid"
+    for _ in $(seq 200); do
+      if [[ $(wm_name ":$number") == Openbox ]]; then
+        echo ":$number" >"$dir/display"
+        echo "xorg: :$number, $(DISPLAY=:$number xrandr --current | sed -n 's/^Screen 0: .*current \([0-9]* x [0-9]*\).*/\1/p')"
+        exit 0
+      fi
+      kill -0 "$(<"$dir/wm.pid")" 2>/dev/null || break
+      sleep 0.05
+    done
+    echo "xorg: openbox did not come up" >&2
+    cat "$dir/wm.log" >&2
     stop
     exit 1
     ;;
