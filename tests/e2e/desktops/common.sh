@@ -32,3 +32,26 @@ wm_name() {
   [[ -n $check ]] || return 0
   DISPLAY=$1 xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | sed -n 's/.*= "\(.*\)"/\1/p'
 }
+
+# Waits, at most 15 s, until the window manager started with its pid in
+# DIR/wm.pid and its output in DIR/wm.log manages display $1 under the name
+# $2. On failure says so, with its output, and returns 1.
+wait_for_wm() {
+  local display=$1 name=$2
+  for _ in $(seq 300); do
+    [[ $(wm_name "$display") == "$name" ]] && return 0
+    kill -0 "$(<"$dir/wm.pid")" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "$name did not come up on $display" >&2
+  cat "$dir/wm.log" >&2
+  return 1
+}
+
+# Starts openbox on display $1, its pid in DIR/wm.pid, and waits for it. No
+# session manager; the default configuration from /etc/xdg/openbox.
+start_openbox() {
+  DISPLAY=$1 openbox --sm-disable </dev/null >"$dir/wm.log" 2>&1 &
+  echo $! >"$dir/wm.pid"
+  wait_for_wm "$1" Openbox
+}

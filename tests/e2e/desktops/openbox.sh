@@ -24,22 +24,9 @@ case $verb in
     stop
     "$here/../xvfb.sh" start "$dir/xvfb" >/dev/null
     display=$(<"$dir/xvfb/display")
-    # No session manager; the default configuration from /etc/xdg/openbox.
-    DISPLAY=$display openbox --sm-disable </dev/null >"$dir/wm.log" 2>&1 &
-    echo $! >"$dir/wm.pid"
-    for _ in $(seq 200); do
-      if [[ $(wm_name "$display") == Openbox ]]; then
-        echo "$display" >"$dir/display"
-        echo "openbox: $display"
-        exit 0
-      fi
-      kill -0 "$(<"$dir/wm.pid")" 2>/dev/null || break
-      sleep 0.05
-    done
-    echo "openbox: did not come up" >&2
-    cat "$dir/wm.log" >&2
-    stop
-    exit 1
+    start_openbox "$display" || { stop; exit 1; }
+    echo "$display" >"$dir/display"
+    echo "openbox: $display"
     ;;
   *)
     echo "usage: $0 start|stop DIR" >&2

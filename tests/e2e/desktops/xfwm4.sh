@@ -44,23 +44,13 @@ case $verb in
     # again. Harmless.
     DISPLAY=$display xfwm4 --compositor=on </dev/null >"$dir/wm.log" 2>&1 &
     echo $! >"$dir/wm.pid"
-    for _ in $(seq 300); do
-      if [[ $(wm_name "$display") == Xfwm4 ]]; then
-        dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-          org.freedesktop.DBus.GetConnectionUnixProcessID string:org.xfce.Xfconf 2>/dev/null |
-          awk '{ print $2 }' >"$dir/xfconfd.pid" || true
-        echo "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" >"$dir/env"
-        echo "$display" >"$dir/display"
-        echo "xfwm4: $display"
-        exit 0
-      fi
-      kill -0 "$(<"$dir/wm.pid")" 2>/dev/null || break
-      sleep 0.05
-    done
-    echo "xfwm4: did not come up" >&2
-    cat "$dir/wm.log" >&2
-    stop
-    exit 1
+    wait_for_wm "$display" Xfwm4 || { stop; exit 1; }
+    dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.GetConnectionUnixProcessID string:org.xfce.Xfconf 2>/dev/null |
+      awk '{ print $2 }' >"$dir/xfconfd.pid" || true
+    echo "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" >"$dir/env"
+    echo "$display" >"$dir/display"
+    echo "xfwm4: $display"
     ;;
   *)
     echo "usage: $0 start|stop DIR" >&2

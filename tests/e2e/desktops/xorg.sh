@@ -85,21 +85,9 @@ EOF
       stop
       exit 1
     fi
-    DISPLAY=:$number openbox --sm-disable </dev/null >"$dir/wm.log" 2>&1 &
-    echo $! >"$dir/wm.pid"
-    for _ in $(seq 200); do
-      if [[ $(wm_name ":$number") == Openbox ]]; then
-        echo ":$number" >"$dir/display"
-        echo "xorg: :$number, $(DISPLAY=:$number xrandr --current | sed -n 's/^Screen 0: .*current \([0-9]* x [0-9]*\).*/\1/p')"
-        exit 0
-      fi
-      kill -0 "$(<"$dir/wm.pid")" 2>/dev/null || break
-      sleep 0.05
-    done
-    echo "xorg: openbox did not come up" >&2
-    cat "$dir/wm.log" >&2
-    stop
-    exit 1
+    start_openbox ":$number" || { stop; exit 1; }
+    echo ":$number" >"$dir/display"
+    echo "xorg: :$number, $(DISPLAY=:$number xrandr --current | sed -n 's/^Screen 0: .*current \([0-9]* x [0-9]*\).*/\1/p')"
     ;;
   *)
     echo "usage: $0 start|stop DIR" >&2
