@@ -25,9 +25,14 @@ drwxr-xr-x root/root ./usr/share/icons/hicolor/128x128/apps/
 drwxr-xr-x root/root ./usr/share/icons/hicolor/48x48/
 drwxr-xr-x root/root ./usr/share/icons/hicolor/48x48/apps/
 -rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/gridwalk.png
+drwxr-xr-x root/root ./usr/share/icons/hicolor/scalable/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/scalable/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/gridwalk.svg
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man6/
 -rw-r--r-- root/root ./usr/share/man/man6/gridwalk.6
+drwxr-xr-x root/root ./usr/share/metainfo/
+-rw-r--r-- root/root ./usr/share/metainfo/example.c_seed_b62116da.gridwalk.metainfo.xml
 LIST
 )
 if [[ $actual != "$expected" ]]; then
