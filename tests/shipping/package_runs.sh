@@ -10,7 +10,7 @@ export DISPLAY
 rm -rf "$work"
 mkdir -p "$work"
 dpkg -x "$deb" "$work/root"
-viewer=$work/root/usr/bin/gridwalk
+viewer=$work/root/usr/games/gridwalk
 compat_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/sdl12-compat
 failed=0
 
