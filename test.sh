@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
   libgl1-mesa-dri libsdl1.2-compat xvfb libx11-dev libxtst-dev libxdamage-dev xdotool imagemagick \
   desktop-file-utils man-db groff-base mandoc \
-  debhelper lintian devscripts blhc appstream mmdebstrap \
+  build-essential debhelper lintian devscripts blhc appstream mmdebstrap \
   libbenchmark-dev valgrind clang-format clang-tidy cppcheck
 scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
 (cd build && ctest --output-on-failure -LE gate && ctest --output-on-failure -L gate)
