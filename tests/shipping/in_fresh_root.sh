@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs inside a fresh root, from /root/in, which holds the package and its
 # unpacked source: installs the package with apt as a user would; checks that
-# the menu finds the viewer and its icons, and that the viewer, started from
-# the menu entry, draws and quits and loads nothing but what the package's
-# dependencies brought; then runs its installed-package tests with
-# autopkgtest. `in_fresh_root.sh CODENAME`.
+# the menu finds the viewer and its icons; builds the package again from the
+# source with no more than apt-get build-dep ./ brings; checks that the
+# viewer, started from the menu entry, draws and quits and loads nothing but
+# what the package's dependencies brought; then runs its installed-package
+# tests with autopkgtest. `in_fresh_root.sh CODENAME`.
 set -euo pipefail
 codename=$1
 cd /root/in
@@ -31,6 +32,18 @@ for file in 48x48/apps/$icon.png 128x128/apps/$icon.png scalable/apps/$icon.svg;
   [[ -f /usr/share/icons/hicolor/$file ]] || fail "$entry: Icon=$icon has no $file"
 done
 ((failed == 0)) && echo "ok   the menu entry's $command is $viewer for a user, with its icons"
+
+# Build-Depends are complete: a root with nothing but the package and what
+# apt-get build-dep ./ installs builds it. In a copy, as autopkgtest below
+# wants the source as it was.
+cp -a source build
+start=$SECONDS
+apt-get build-dep -y -q --no-install-recommends ./build/ >>apt.log 2>&1 || { tail -n 20 apt.log; exit 1; }
+if (cd build && DEB_BUILD_OPTIONS=parallel=$(nproc) dpkg-buildpackage -us -uc -b) >build.log 2>&1; then
+  echo "ok   apt-get build-dep ./ brought all dpkg-buildpackage -us -uc -b needed ($((SECONDS - start)) s)"
+else
+  tail -n 20 build.log; fail "dpkg-buildpackage with only the Build-Depends installed"
+fi
 
 # The display and the tests' tools come after the check above and before the
 # viewer runs; they bring libraries too, so what the viewer loads is checked
