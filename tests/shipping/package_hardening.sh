@@ -23,9 +23,10 @@ for protection in "${protections[@]}"; do
   fi
 done
 # Newer hardening-check also looks for stack clash and control-flow
-# protection. Debian 12's build flags give neither; Debian 13's give both, but
-# the control-flow marking is lost at the link, as SDL's libSDLmain.a is built
-# without it. Shown, not judged.
+# protection. Debian 12's build flags give neither. Debian 13's give both, but
+# its C library's start files (Scrt1.o, crti.o) carry no control-flow marking,
+# so no program linked there keeps it (/usr/bin/ls neither), and stack clash
+# shows only in functions with large frames. Shown, not judged.
 while IFS= read -r line; do
   [[ $line == " "*": "* ]] || continue
   name=${line# } asked=0
