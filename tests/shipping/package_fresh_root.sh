@@ -18,24 +18,22 @@ tar -C "$work/in/source" --strip-components=1 -xf "$(ls "$out"/gridwalk_*.tar.*)
 # The root lives only inside mmdebstrap: the target /dev/null keeps nothing.
 # It runs in a namespace of its own, so it also works where this test itself
 # runs in such a root. The checks write their lines to checks.log here.
-make_root() {
-  rm -f "$work/checks.log"
-  mmdebstrap --variant=apt --mode=unshare \
+rm -f "$work/checks.log"
+status=0
+(
+  # mmdebstrap hands apt a pipe by its number, for dash to write to, and dash
+  # takes one digit only: with the descriptors that what started this test
+  # left open (ctest, an outer mmdebstrap), the number can pass 9.
+  for path in /proc/self/fd/*; do
+    fd=${path##*/}
+    if ((fd > 2)) && [[ -e $path ]]; then exec {fd}>&-; fi
+  done
+  exec mmdebstrap --variant=apt --mode=unshare \
     --customize-hook="copy-in '$work/in' /root" \
     --customize-hook='chroot "$1" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin '"\
                       bash /root/in/in_fresh_root.sh $codename >'$work/checks.log' 2>&1" \
     "$codename" /dev/null 2>"$work/mmdebstrap.log"
-}
-status=0
-make_root || status=$?
-# A mirror caught in its update can fail the download of the root itself:
-# that, and only that, is tried once more.
-if ((status != 0)) && [[ ! -e $work/checks.log ]]; then
-  echo "note the $codename root could not be made, trying once more:"
-  grep '^E: ' "$work/mmdebstrap.log" | tail -n 5
-  status=0
-  make_root || status=$?
-fi
+) || status=$?
 [[ -e $work/checks.log ]] && cat "$work/checks.log"
 if ((status != 0)); then
   [[ -e $work/checks.log ]] || tail -n 30 "$work/mmdebstrap.log"
