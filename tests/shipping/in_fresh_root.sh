@@ -19,7 +19,9 @@ apt_install() {
 deb=$(ls gridwalk_*.deb)
 # Without recommended packages: what the viewer needs must be a dependency.
 apt_install "./$deb"
-mapfile -t installed < <(dpkg-query -W -f='${Package}\n')
+# Here-strings, not process substitution: a root made inside another such
+# root may have no /dev/fd.
+mapfile -t installed <<<"$(dpkg-query -W -f='${Package}\n')"
 echo "ok   apt-get install ./$deb on a fresh $codename root: ${#installed[@]} packages in all ($SECONDS s)"
 
 # The menu runs the entry's command for a user, on a user's PATH.
@@ -45,9 +47,9 @@ else
   tail -n 20 build.log; fail "dpkg-buildpackage with only the Build-Depends installed"
 fi
 
-# The display and the tests' tools come after the check above and before the
-# viewer runs; they bring libraries too, so what the viewer loads is checked
-# against the list taken before them.
+# What came in after the package, the build dependencies above and the
+# display and the tests' tools here, brings libraries too: what the viewer
+# loads is checked against the list taken right after the package's install.
 apt_install xvfb xdotool imagemagick autopkgtest
 source/tests/e2e/xvfb.sh start xvfb >/dev/null
 trap 'source/tests/e2e/xvfb.sh stop xvfb >/dev/null' EXIT
@@ -57,7 +59,7 @@ chmod +x traced-viewer
 DISPLAY=$(<xvfb/display) source/scripts/view-once.sh ./traced-viewer run >/dev/null || exit 1
 status=$(<run/status)
 [[ $status == 0 && ! -s run/stdout ]] || fail "the viewer ended with status $status, printing: $(cat run/stdout)"
-mapfile -t libraries < <(sed -n 's/.*calling init: //p' run/stderr | sort -u)
+mapfile -t libraries <<<"$(sed -n 's/.*calling init: //p' run/stderr | sort -u)"
 for library in "${libraries[@]}"; do
   real=$(realpath "$library")
   # Debian 12's packages list libraries under /lib as often as /usr/lib.

@@ -7,7 +7,6 @@
 set -euo pipefail
 out=$1 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=/dev/null
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
 rm -rf "$work"

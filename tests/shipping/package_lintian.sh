@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # lintian --pedantic finds no error and no warning in the package: the binary
 # packages with their .buildinfo (through the .changes) and the source
-# package. Every tag it does find, of any kind, is shown; overrides, each
-# with its reason, live in debian/.
+# package. Every tag it does find, of any kind, is shown. An override, where a
+# tag is right for this program, belongs in debian/ with its reason.
 set -euo pipefail
 out=$1
 cd "$out"
