@@ -60,7 +60,9 @@ DISPLAY=$(<xvfb/display) source/scripts/view-once.sh ./traced-viewer run >/dev/n
 status=$(<run/status)
 [[ $status == 0 && ! -s run/stdout ]] || fail "the viewer ended with status $status, printing: $(cat run/stdout)"
 mapfile -t libraries <<<"$(sed -n 's/.*calling init: //p' run/stderr | sort -u)"
+[[ -n ${libraries[0]} ]] || fail "the loader named no library the viewer started"
 for library in "${libraries[@]}"; do
+  [[ -n $library ]] || continue
   real=$(realpath "$library")
   # Debian 12's packages list libraries under /lib as often as /usr/lib.
   owner=$(dpkg -S "$real" 2>/dev/null || dpkg -S "${real#/usr}" 2>/dev/null) || owner="no package"
