@@ -6,13 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Beyond the build: an X server with software OpenGL to run the viewer on,
-# sdl12-compat so it runs on both SDL 1.2 libraries, the X libraries the
-# end-to-end driver is built with, the tools that check the menu entry, the
-# manual page and the package, and the gates' tools. The benchmark programs
-# are built too, not run, so that the gates keep them compiling and clean.
+# sdl12-compat so it runs on both SDL 1.2 libraries where there are two, the
+# desktops it runs under (window managers, mutter, Xorg), the X libraries the
+# end-to-end driver is built with, the tools that check the menu entry and the
+# manual page, build the Debian package, check it and install it on a fresh
+# root, and the gates' tools. The benchmark programs are built too, not run,
+# so that the gates keep them compiling and clean.
 scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
   libgl1-mesa-dri libsdl1.2-compat xvfb libx11-dev libxtst-dev libxdamage-dev xdotool imagemagick \
-  desktop-file-utils man-db groff-base mandoc dpkg-dev file \
+  desktop-file-utils man-db groff-base mandoc \
+  build-essential debhelper lintian devscripts blhc appstream mmdebstrap \
   libbenchmark-dev valgrind clang-format clang-tidy cppcheck \
   openbox xfwm4 xfconf dbus mutter xwayland x11-utils mount xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON

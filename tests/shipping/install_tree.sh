@@ -13,7 +13,9 @@ expected=$(cat <<'LIST'
 644 ./share/applications/gridwalk.desktop
 644 ./share/icons/hicolor/128x128/apps/gridwalk.png
 644 ./share/icons/hicolor/48x48/apps/gridwalk.png
+644 ./share/icons/hicolor/scalable/apps/gridwalk.svg
 644 ./share/man/man6/gridwalk.6
+644 ./share/metainfo/example.c_seed_b62116da.gridwalk.metainfo.xml
 LIST
 )
 if [[ $actual != "$expected" ]]; then
@@ -22,4 +24,4 @@ if [[ $actual != "$expected" ]]; then
   diff <(echo "$expected") <(echo "$actual") | sed -n 's/^</-/p; s/^>/+/p' || true
   exit 1
 fi
-echo "ok   cmake --install --prefix $prefix: the viewer, its entry, icons and manual page"
+echo "ok   cmake --install --prefix $prefix: the viewer, its entry, icons, manual page and AppStream data"

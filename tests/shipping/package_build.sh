@@ -1,18 +1,54 @@
 #!/usr/bin/env bash
-# Builds the Debian package the way the README says, cpack -G DEB in the
-# build tree, after removing any earlier one, and checks it came out as
-# gridwalk_<version>_<arch>.deb, alone.
+# Builds the Debian package as Debian does, from a copy of the source tree in
+# OUT/gridwalk-VERSION: the source package with dpkg-source -b, then the
+# binary packages with dpkg-buildpackage -us -uc -b, logged to OUT/build.log.
+# Checks that both came out under their expected names, and that the build
+# ran the unit and loop tests, or, with nocheck in DEB_BUILD_OPTIONS, built
+# and ran none. `package_build.sh SOURCE OUT`.
 set -euo pipefail
-build=$1 version=$2
+source_dir=$(realpath "$1") out=$2
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -SVersion)
+arch=$(dpkg --print-architecture)
+tree=$out/gridwalk-$version log=$out/build.log
 
-rm -f "$build"/gridwalk_*.deb
-log=$build/tests/shipping/cpack.log
-mkdir -p "$(dirname "$log")"
-(cd "$build" && cpack -G DEB) >"$log" 2>&1 || { cat "$log"; echo "FAIL cpack"; exit 1; }
+rm -rf "$out"
+mkdir -p "$tree"
+# The working tree as it stands, committed or not, less what git ignores
+# (build trees among it): what a clone would hold once it is committed.
+files=()
+while IFS= read -r -d '' file; do
+  [[ -e $source_dir/$file ]] && files+=("$file")
+done < <(git -C "$source_dir" ls-files -z --cached --others --exclude-standard)
+tar -C "$source_dir" -cf - -- "${files[@]}" | tar -C "$tree" -xf -
 
-want=gridwalk_${version}_$(dpkg --print-architecture).deb
-made=$(cd "$build" && ls -- gridwalk_*.deb)
-if [[ $made != "$want" ]]; then
-  echo "FAIL cpack made '$made', wanted $want"; exit 1
+if ! missing=$(cd "$tree" && dpkg-checkbuilddeps 2>&1); then
+  echo "FAIL $missing"; exit 1
 fi
-echo "ok   $want"
+# dh builds with one job unless told more.
+: "${DEB_BUILD_OPTIONS=parallel=$(nproc)}"
+export DEB_BUILD_OPTIONS
+start=$SECONDS
+if ! { (cd "$out" && dpkg-source -b "${tree##*/}") && (cd "$tree" && dpkg-buildpackage -us -uc -b); } >"$log" 2>&1; then
+  tail -n 20 "$log"; echo "FAIL dpkg-buildpackage, log: $log"; exit 1
+fi
+seconds=$((SECONDS - start))
+
+failed=0
+for made in "gridwalk_${version}.dsc" "gridwalk_${version}_$arch.deb" "gridwalk-dbgsym_${version}_$arch.deb"; do
+  [[ -f $out/$made ]] || { echo "FAIL no $made in $out"; failed=1; }
+done
+# dh_auto_test says nothing when there is no test to run, so the count is
+# the proof that the tests were built and run.
+tests=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
+if [[ " $DEB_BUILD_OPTIONS " == *" nocheck "* ]]; then
+  if [[ -n $tests ]] || grep -q gridwalk_tests "$log"; then
+    echo "FAIL DEB_BUILD_OPTIONS=nocheck, yet the tests were built or run"; failed=1
+  else
+    tests="none, nocheck"
+  fi
+elif [[ -z $tests || $tests == 0 ]]; then
+  echo "FAIL the unit and loop tests did not run, or did not all pass: see $log"; failed=1
+fi
+((failed == 0)) &&
+  echo "ok   gridwalk_${version}_$arch.deb and its source package, built in $seconds s in $tree; tests: $tests"
+exit "$failed"

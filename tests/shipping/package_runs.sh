@@ -1,39 +1,33 @@
 #!/usr/bin/env bash
 # The viewer unpacked from the package (dpkg -x, no install) starts on the
 # tests' X server, draws, and quits on Escape with status 0 and nothing on
-# standard output: on the classic SDL 1.2 library, and on sdl12-compat when
-# it is installed, chosen through LD_LIBRARY_PATH.
+# standard output, on every SDL 1.2 runtime the build found (RUNTIMES, its
+# sdl-runtimes.tsv), each chosen through LD_LIBRARY_PATH as the tests choose it.
 set -euo pipefail
-deb=$(ls "$1"/gridwalk_*.deb) xvfb_dir=$2 view_once=$3 work=$4
+deb=$(ls "$1"/gridwalk_*.deb) xvfb_dir=$2 view_once=$3 work=$4 runtimes=$5
 DISPLAY=$(<"$xvfb_dir/display")
 export DISPLAY
 rm -rf "$work"
 mkdir -p "$work"
 dpkg -x "$deb" "$work/root"
-viewer=$work/root/usr/bin/gridwalk
-compat_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/sdl12-compat
+viewer=$work/root/usr/games/gridwalk
 failed=0
 
-for runtime in classic sdl12-compat; do
+while IFS=$'\t' read -r name _ _ _ library dir; do
   library_path=
-  if [[ $runtime == sdl12-compat ]]; then
-    if [[ ! -e $compat_dir/libSDL-1.2.so.0 ]]; then
-      echo "note $runtime: not installed ($compat_dir), not run"; continue
-    fi
-    library_path=$compat_dir
-  fi
-  # Which libSDL the loader picks, so a pass says what it ran on.
+  [[ $dir == - ]] || library_path=$dir
+  # The library the loader picks must be the runtime's own file.
   loaded=$(LD_LIBRARY_PATH=$library_path ldd "$viewer" | awk '$1 == "libSDL-1.2.so.0" { print $3 }')
-  if [[ $runtime == sdl12-compat && $loaded != "$compat_dir"/* ]]; then
-    echo "FAIL $runtime: the loader picks '$loaded'"; failed=1; continue
+  if [[ -z $loaded || $(realpath "$loaded") != "$library" ]]; then
+    echo "FAIL $name: the loader picks '$loaded', not $library"; failed=1; continue
   fi
-  if ! LD_LIBRARY_PATH=$library_path "$view_once" "$viewer" "$work/$runtime" >/dev/null; then
-    echo "FAIL $runtime: see above"; failed=1; continue
+  if ! LD_LIBRARY_PATH=$library_path "$view_once" "$viewer" "$work/$name" >/dev/null; then
+    echo "FAIL $name: see above"; failed=1; continue
   fi
-  status=$(<"$work/$runtime/status")
-  if [[ $status != 0 || -s $work/$runtime/stdout ]]; then
-    echo "FAIL $runtime: status $status, standard output:"; cat "$work/$runtime/stdout"; failed=1; continue
+  status=$(<"$work/$name/status")
+  if [[ $status != 0 || -s $work/$name/stdout ]]; then
+    echo "FAIL $name: status $status, standard output:"; cat "$work/$name/stdout"; failed=1; continue
   fi
-  echo "ok   $runtime ($loaded): drew, quit on Escape with status 0, nothing on standard output"
-done
+  echo "ok   $name ($loaded): drew, quit on Escape with status 0, nothing on standard output"
+done <"$runtimes"
 exit "$failed"

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# cmake/changelog.cmake reads the version and the date from a changelog's
+# newest entry: with SOURCE_DATE_EPOCH unset, the date is the UTC day that
+# dpkg-parsechangelog gives for the entry, local offsets and leap days
+# included; when set, it is the day of SOURCE_DATE_EPOCH; and a changelog it
+# cannot read stops the configure with a message rather than giving a wrong
+# version or date.
+set -euo pipefail
+module=$1 work=$2
+failed=0
+fail() { echo "FAIL $*"; failed=1; }
+
+# Set only where a case asks for it.
+unset SOURCE_DATE_EPOCH
+rm -rf "$work"
+mkdir -p "$work"
+cat >"$work/read.cmake" <<CMAKE
+include($module)
+gridwalk_read_changelog(\${CHANGELOG} version date)
+message("\${version} \${date}")
+CMAKE
+# A changelog with the given heading version and trailer date, a second,
+# older entry below it as a real one has.
+changelog() {
+  printf '%s\n' "gridwalk ($1) unstable; urgency=medium" "" "  * A change." "" \
+    " -- A Maintainer <maintainer@example.org>  $2" "" \
+    "gridwalk (0.0.1) unstable; urgency=medium" "" "  * An older one." "" \
+    " -- A Maintainer <maintainer@example.org>  Mon, 01 Jan 2024 00:00:00 +0000" >"$work/changelog"
+}
+read_changelog() { cmake -DCHANGELOG="$work/changelog" -P "$work/read.cmake" 2>&1; }
+
+# Offsets that move the day either way, across a month and a year, a leap
+# day, a day written with one digit, and dpkg's other spelling of it.
+dates=(
+  "Sat, 12 Dec 2026 12:00:00 +0000"
+  "Sat, 12 Dec 2026 00:30:00 +0100"
+  "Sat, 12 Dec 2026 20:00:00 -0800"
+  "Thu, 01 Jan 2026 03:00:00 +0530"
+  "Wed, 31 Dec 2025 22:15:00 -0230"
+  "Tue, 29 Feb 2028 23:59:59 +0000"
+  "Wed, 1 Mar 2028 00:00:00 +0000"
+  "Mon,  3 Jul 2034 09:08:07 +1400"
+)
+for date in "${dates[@]}"; do
+  changelog 2.10.3 "$date"
+  want="2.10.3 $(date -u -d "@$(dpkg-parsechangelog -l "$work/changelog" -STimestamp)" +%F)"
+  got=$(read_changelog) ||
+    { fail "'$date': $got"; continue; }
+  [[ $got == "$want" ]] && echo "ok   '$date': $got" || fail "'$date': read '$got', wanted '$want'"
+done
+
+# A package build sets SOURCE_DATE_EPOCH, which wins.
+changelog 0.1.0 "Sat, 12 Dec 2026 12:00:00 +0000"
+got=$(SOURCE_DATE_EPOCH=1000000000 read_changelog) || true
+[[ $got == "0.1.0 2001-09-09" ]] && echo "ok   SOURCE_DATE_EPOCH=1000000000: $got" ||
+  fail "SOURCE_DATE_EPOCH=1000000000: read '$got', wanted '0.1.0 2001-09-09'"
+
+# What the configure must refuse, and the words it refuses with.
+refusals=(
+  "0.1.0-1|Sat, 12 Dec 2026 12:00:00 +0000|has no version N.N.N"
+  "0.1|Sat, 12 Dec 2026 12:00:00 +0000|has no version N.N.N"
+  "0.1.0|12 Dec 2026 12:00:00 +0000|no date in the first trailer line"
+  "0.1.0|Sat, 12 Dez 2026 12:00:00 +0000|no such month 'Dez'"
+)
+for refusal in "${refusals[@]}"; do
+  IFS='|' read -r version date message <<<"$refusal"
+  changelog "$version" "$date"
+  if got=$(read_changelog); then
+    fail "'$version', '$date': read '$got', wanted a refusal"
+  # CMake wraps its messages to a width, wherever the path leaves the words.
+  elif [[ $(tr -s ' \n' '  ' <<<"$got") != *"$message"* ]]; then
+    fail "'$version', '$date': refused without '$message': $got"
+  else
+    echo "ok   '$version', '$date': refused, $message"
+  fi
+done
+exit "$failed"
