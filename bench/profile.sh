@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Profiles the real viewer in a frame-heavy run: build-bench/gridwalk on the
-# classic SDL for a few seconds on a private Xvfb, under perf, with the X
+# loader's default SDL 1.2 (the classic library on Debian 12, sdl12-compat on
+# Debian 13) for a few seconds on a private Xvfb, under perf, with the X
 # server profiled alongside since it does each swap's copy. Writes the reports
 # to build-bench/profile/ and prints where the samples fell. Needs ./bench.sh
 # to have built build-bench/ first.

@@ -153,9 +153,7 @@ Environment runtimeEnvironment(const XServer& server)
         setup.sdl_library_dir == "-" ? std::nullopt : std::optional<std::string>(setup.sdl_library_dir);
     // SDL 2 asks D-Bus for a session bus; with none given, libdbus would
     // launch one for the X display that outlives the viewer.
-    if (environment.count("DBUS_SESSION_BUS_ADDRESS") == 0) {
-        environment["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
-    }
+    environment.try_emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     return environment;
 }
 

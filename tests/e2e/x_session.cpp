@@ -92,12 +92,10 @@ void XSession::follow()
         // own, or classic SDL's full-screen one above its managed window.
         std::vector<Placed> windows;
         viewableWindows(display_, root_, &windows);
-        want = 0;
-        for (const Placed& placed : windows) {
-            if (placed.width == width_ && placed.height == height_) {
-                want = placed.window;
-            }
-        }
+        const auto top = std::find_if(windows.rbegin(), windows.rend(), [this](const Placed& placed) {
+            return placed.width == width_ && placed.height == height_;
+        });
+        want = top == windows.rend() ? 0 : top->window;
     }
     if (want == watched_) {
         return;
