@@ -21,5 +21,6 @@ scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev l
 scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
 (cd build && ctest --output-on-failure -LE gate && ctest --output-on-failure -L gate)
 # Under the sanitizers all but the minute-long soak, which the normal build
-# has just run.
-scripts/sanitize.sh -E SurvivesAMinute
+# has just run, and the desktops, which run the same code of the viewer as the
+# bare X server does, only slower.
+scripts/sanitize.sh -E SurvivesAMinute -LE desktop
