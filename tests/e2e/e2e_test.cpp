@@ -272,7 +272,10 @@ std::string waitForPicture(XSession& x, ViewerProcess& viewer)
                    "\nstdout: " + viewer.output() + "\nstderr: " + viewer.errors();
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            return "no grid on the screen after start-up";
+            const int drawn = x.framesWithin(milliseconds(1000));
+            return "no grid on the screen " + std::to_string(kStartTimeout.count()) + " ms after start-up (" +
+                   std::to_string(drawn) + " drawings in the last second; screen kept in " + keepFrame(x.capture()) +
+                   ")\nstderr: " + viewer.errors();
         }
         if (x.waitForFrames(1, milliseconds(200)) && showsGrid(x.capture())) {
             return "";
