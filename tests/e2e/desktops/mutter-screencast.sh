@@ -9,27 +9,9 @@ verb=$1 dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
-# Ends PipeWire and WirePlumber (SIGTERM, SIGKILL after 5 s). Their parent
-# has gone, so once ended they wait as zombies for init to reap them, which
-# can take seconds: a zombie counts as ended.
 end_pipewire() {
-  local file pids=()
-  for file in "$dir/wireplumber.pid" "$dir/pipewire.pid"; do
-    [[ -f $file ]] || continue
-    pids+=("$(<"$file")")
-    rm -f "$file"
-  done
-  ((${#pids[@]} > 0)) || return 0
-  kill "${pids[@]}" 2>/dev/null || true
-  for _ in $(seq 100); do
-    local running=0 pid
-    for pid in "${pids[@]}"; do
-      [[ $(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1) =~ ^[^Z]$ ]] && running=1
-    done
-    ((running)) || return 0
-    sleep 0.05
-  done
-  kill -KILL "${pids[@]}" 2>/dev/null || true
+  end_pid "$dir/wireplumber.pid"
+  end_pid "$dir/pipewire.pid"
 }
 
 stop() {
@@ -63,7 +45,7 @@ case $verb in
     # Up once its socket is there; 5 s is some fifty times what it takes.
     for _ in $(seq 100); do
       [[ -S $dir/runtime/pipewire-0 ]] && break
-      kill -0 "$(<"$dir/pipewire.pid")" 2>/dev/null || break
+      running "$(<"$dir/pipewire.pid")" || break
       sleep 0.05
     done
     if [[ ! -S $dir/runtime/pipewire-0 ]]; then
