@@ -276,8 +276,7 @@ protected:
     // nothing new at all. "" then, otherwise why not.
     std::string waitForGrid()
     {
-        const auto started = std::chrono::steady_clock::now();
-        const auto deadline = started + kStartTimeout;
+        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
         std::string why;
         while (true) {
             if (!viewer_->running()) {
