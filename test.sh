@@ -11,13 +11,16 @@ cd "$(dirname "$0")"
 # end-to-end driver is built with, the tools that check the menu entry and the
 # manual page, build the Debian package, check it and install it on a fresh
 # root, and the gates' tools. The benchmark programs are built too, not run,
-# so that the gates keep them compiling and clean.
+# so that the gates keep them compiling and clean. Native Wayland adds PipeWire
+# beside mutter, and what the helper that reads its screen and sends it input
+# runs on: GStreamer's PipeWire source and Python's GObject bindings.
 scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
   libgl1-mesa-dri libsdl1.2-compat xvfb libx11-dev libxtst-dev libxdamage-dev xdotool imagemagick \
   desktop-file-utils man-db groff-base mandoc \
   build-essential debhelper lintian devscripts blhc appstream mmdebstrap \
   libbenchmark-dev valgrind clang-format clang-tidy cppcheck \
-  openbox xfwm4 xfconf dbus mutter xwayland x11-utils mount xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  openbox xfwm4 xfconf dbus mutter xwayland x11-utils mount xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils \
+  pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base gir1.2-gstreamer-1.0 python3-gi
 scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
 (cd build && ctest --output-on-failure -LE gate && ctest --output-on-failure -L gate)
 # Under the sanitizers all but the minute-long soak, which the normal build

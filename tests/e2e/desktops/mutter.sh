@@ -37,10 +37,17 @@ case $verb in
     chmod 700 "$dir/runtime"
     # unshare makes the new namespace's mounts private, which it cannot do
     # in a chroot whose root is no mount point; there the mounts must be
-    # private already, or the tmpfs below would show outside too.
+    # private already, or the tmpfs below would show outside too. Where the
+    # mount that holds /tmp lies outside the root altogether, as in a root
+    # that mmdebstrap made, findmnt finds none: that /tmp is the root's own,
+    # apart from the machine's, and mutter uses it as it is.
     propagation=private
+    private_tmp=1
     if ! unshare --mount --propagation private true 2>/dev/null; then
-      if [[ $(findmnt -n -o PROPAGATION --target /tmp) != private ]]; then
+      tmp_propagation=$(findmnt -n -o PROPAGATION --target /tmp || true)
+      if [[ -z $tmp_propagation ]]; then
+        private_tmp=0
+      elif [[ $tmp_propagation != private ]]; then
         echo "mutter: cannot give it a private /tmp here" >&2
         exit 1
       fi
@@ -50,10 +57,10 @@ case $verb in
     # the bus when mutter ends. mutter runs the command after `--` once it is
     # up, with DISPLAY, WAYLAND_DISPLAY and XAUTHORITY set for it: it writes
     # them down and stays, since mutter would quit with it.
-    DIR=$dir setsid unshare --mount --propagation "$propagation" -- bash -c '
+    DIR=$dir PRIVATE_TMP=$private_tmp setsid unshare --mount --propagation "$propagation" -- bash -c '
       set -eu
-      mount -t tmpfs -o mode=1777,size=64m gridwalk-tmp /tmp
-      mkdir -m 1777 /tmp/.X11-unix
+      if ((PRIVATE_TMP)); then mount -t tmpfs -o mode=1777,size=64m gridwalk-tmp /tmp; fi
+      mkdir -p -m 1777 /tmp/.X11-unix
       export XDG_RUNTIME_DIR=$DIR/runtime XDG_CONFIG_HOME=$DIR/config
       export XDG_CACHE_HOME=$DIR/cache XDG_DATA_HOME=$DIR/data
       export DBUS_SESSION_BUS_ADDRESS=unix:path=$DIR/bus

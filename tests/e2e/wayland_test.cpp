@@ -1,0 +1,501 @@
+// End-to-end tests on native Wayland: the real gridwalk binary on
+// sdl12-compat with SDL_VIDEODRIVER=wayland and no X display, as a client of
+// headless mutter, with input through mutter's RemoteDesktop interface and
+// the monitor's frames read back through its ScreenCast. Run once per
+// sdl12-compat runtime; the command line says which.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "grid_model.h"
+#include "mutter_remote.h"
+#include "viewer_process.h"
+
+namespace e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+// What the command line gives: the binary, the runtime as the library told
+// the build (tests/sdl_runtime.cpp), mutter's directory and the helper.
+struct Setup {
+    std::string viewer;
+    // The runtime's name, kind-version: sdl12-compat-1.2.68.
+    std::string runtime;
+    // The SDL 2 version under it.
+    std::string sdl2;
+    // The library file's real path, and the LD_LIBRARY_PATH that makes the
+    // loader pick it ("-": none, it is the default).
+    std::string sdl_library;
+    std::string sdl_library_dir;
+    // Where tests/e2e/desktops/mutter-screencast.sh runs mutter: DIR/env.
+    std::string mutter_dir;
+    std::string helper;
+};
+Setup setup;
+
+// A step, in world units.
+constexpr double kStep = 0.75;
+// Where the pointer is put before each start: the screen's top-left corner,
+// 640 left of and 512 above the centre. SDL reads the pointer there whether
+// the first frame comes before or after the pointer enters the window (a
+// race: before it, SDL still has the pointer at its own starting (0, 0)),
+// so the first frame is the same either way: turned 0.640 rad left, its
+// target raised 1.024 (0.001 rad and 0.002 units a pixel).
+constexpr int kStartPointerX = 0;
+constexpr int kStartPointerY = 0;
+constexpr double kFirstTurnRad = -0.640;
+constexpr double kFirstRaise = 1.024;
+// Frames of the monitor to wait after an input before judging the picture:
+// the first may have been under way when the input arrived, the second takes
+// it in; the rest allow for mutter showing a frame of the viewer's late. The
+// picture must then also stay the same over kFramesToConfirm more.
+constexpr int kFramesToSettle = 4;
+constexpr int kFramesToConfirm = 2;
+// Frames after that a view at rest is watched for, in case it keeps moving.
+constexpr int kFramesAtRest = 5;
+// Generous bounds on waits that end early when things go well. The helper's
+// first start on a fresh machine builds GStreamer's plugin registry.
+constexpr milliseconds kHelperTimeout{90000};
+constexpr milliseconds kStartTimeout{30000};
+constexpr milliseconds kFrameTimeout{10000};
+constexpr milliseconds kExitTimeout{10000};
+// Key repeat as the viewer sets it: first repeat after 10 ms, then every 30.
+constexpr int kRepeatDelayMs = 10;
+constexpr int kRepeatIntervalMs = 30;
+// How much longer than the helper measured it, in ms, the viewer may find a
+// key held: it takes in the release at a later loop pass, and on a busy
+// two-core machine it may be off the processor for a while first, as in the
+// X tests; mutter's delivery adds to both ends alike.
+constexpr long kHoldSlackMs = 100;
+
+// Key-downs a hold of hold_ms can bring at most: the press, the first repeat
+// and one per interval after it, and one more for a repeat due at release,
+// over the hold as long as the viewer may find it.
+int mostStepsFor(long hold_ms)
+{
+    return 3 + static_cast<int>((hold_ms + kHoldSlackMs - kRepeatDelayMs) / kRepeatIntervalMs);
+}
+
+// mutter's DIR/env: NAME=VALUE a line.
+std::map<std::string, std::string> mutterEnvironment()
+{
+    std::map<std::string, std::string> environment;
+    std::ifstream in(setup.mutter_dir + "/env");
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) {
+            environment[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return environment;
+}
+
+// The viewer's environment: mutter's Wayland socket, runtime directory and
+// bus (without a bus of its own SDL 2 may start one through dbus-launch, and
+// leave it running), SDL told to use Wayland, no X display to fall back on,
+// and the runtime under test.
+std::map<std::string, std::optional<std::string>> viewerEnvironment(const std::map<std::string, std::string>& mutter)
+{
+    std::map<std::string, std::optional<std::string>> environment;
+    for (const char* name : {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
+        const auto found = mutter.find(name);
+        environment[name] = found == mutter.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    environment["SDL_VIDEODRIVER"] = "wayland";
+    environment["DISPLAY"] = std::nullopt;
+    environment["XAUTHORITY"] = std::nullopt;
+    environment["LD_LIBRARY_PATH"] =
+        setup.sdl_library_dir == "-" ? std::nullopt : std::optional<std::string>(setup.sdl_library_dir);
+    return environment;
+}
+
+// The file of the first library the running child has mapped whose path
+// holds `name`, from /proc; "" for none.
+std::string mappedLibrary(pid_t pid, const std::string& name)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto at = line.find('/');
+        if (at != std::string::npos && line.find(name, at) != std::string::npos) {
+            return line.substr(at);
+        }
+    }
+    return "";
+}
+
+// "" when the running viewer has loaded the runtime under test, SDL 2 under
+// it and the Wayland client library; otherwise what it loaded.
+std::string runtimeCheck(pid_t pid)
+{
+    const std::string sdl = mappedLibrary(pid, "libSDL-1.2.so");
+    const std::string sdl2 = mappedLibrary(pid, "libSDL2-2.0.so");
+    const std::string wayland = mappedLibrary(pid, "libwayland-client.so");
+    if (sdl != setup.sdl_library || sdl2.empty() || wayland.empty()) {
+        return "wanted " + setup.runtime + " (" + setup.sdl_library + ") over SDL 2 on Wayland; the viewer loaded '" +
+               sdl + "', SDL 2 '" + sdl2 + "', Wayland's client library '" + wayland + "'";
+    }
+    return "";
+}
+
+bool hasGrid(const Frame& frame)
+{
+    return std::any_of(frame.pixels.begin(), frame.pixels.end(), [](std::uint32_t pixel) { return pixel == kGridRgb; });
+}
+
+// "" when every pixel is the background or the grid's colour.
+std::string strayColour(const Frame& frame)
+{
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint32_t pixel = frame.at(x, y);
+            if (pixel != kBlackRgb && pixel != kGridRgb) {
+                char text[96];
+                std::snprintf(text, sizeof text, "pixel (%d, %d) is #%06x, neither black nor the grid", x, y, pixel);
+                return text;
+            }
+        }
+    }
+    return "";
+}
+
+// Keeps a frame a test failed on in the working directory, named after the
+// test, and returns the file's name.
+std::string keepFrame(const Frame& frame)
+{
+    static int kept = 0;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = std::string(test->test_suite_name()) + "." + test->name() + ".mutter." + setup.runtime + "." +
+                       std::to_string(++kept) + ".ppm";
+    writePpm(frame, path);
+    return path;
+}
+
+// Fails the test, keeping the frame, when it does not show the grid from the pose.
+void expectGrid(const Frame& frame, const Pose& pose)
+{
+    const std::string difference = compareWithGrid(frame, pose);
+    if (!difference.empty()) {
+        ADD_FAILURE() << difference << " (frame kept in " << keepFrame(frame) << ")";
+    }
+}
+
+// The one whole number of steps in [lo, hi] whose pose the frame shows, or
+// nullopt with the reason in *why.
+std::optional<int> stepsShown(const Frame& frame, const std::function<Pose(int)>& pose_after, int lo, int hi,
+                              std::string* why)
+{
+    std::vector<int> matches;
+    for (int steps = lo; steps <= hi; ++steps) {
+        if (compareWithGrid(frame, pose_after(steps)).empty()) {
+            matches.push_back(steps);
+        }
+    }
+    if (matches.size() == 1) {
+        return matches.front();
+    }
+    *why = matches.empty()
+               ? "no whole number of steps in [" + std::to_string(lo) + ", " + std::to_string(hi) + "] gives this frame"
+               : "several step counts give this frame";
+    *why += " (frame kept in " + keepFrame(frame) + ")";
+    return std::nullopt;
+}
+
+// The start pose moved `forward` steps ahead and `right` steps to the right.
+Pose walkedAndStrafed(int forward, int right)
+{
+    Pose pose = startPose();
+    for (Point3* point : {&pose.eye, &pose.target}) {
+        point->z -= kStep * forward;
+        point->x += kStep * right;
+    }
+    return pose;
+}
+
+// How the viewer ended within `timeout`, in words, or that it did not.
+std::string endingWithin(ViewerProcess& viewer, milliseconds timeout)
+{
+    const std::optional<Ending> ending = viewer.waitForEnd(timeout);
+    return ending ? ending->describe() : "still running after " + std::to_string(timeout.count()) + " ms";
+}
+
+// One viewer on mutter, started with the pointer at the screen's corner and
+// judged ready once the monitor shows the grid.
+class Wayland : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mutter_ = mutterEnvironment();
+        ASSERT_EQ(mutter_.count("WAYLAND_DISPLAY"), 1U)
+            << "no mutter recorded in " << setup.mutter_dir << "/env: is the fixture wayland_mutter_start run?";
+        const std::map<std::string, std::string> helper_environment = {
+            {"DBUS_SESSION_BUS_ADDRESS", mutter_["DBUS_SESSION_BUS_ADDRESS"]},
+            {"XDG_RUNTIME_DIR", mutter_["XDG_RUNTIME_DIR"]},
+        };
+        remote_ = std::make_unique<MutterRemote>(setup.helper, helper_environment, kHelperTimeout);
+        ASSERT_EQ(remote_->error(), "");
+        start();
+    }
+
+    void TearDown() override
+    {
+        if (viewer_ && viewer_->running()) {
+            remote_->key(kEvdevEscape, true);
+            remote_->key(kEvdevEscape, false);
+            viewer_->waitForEnd(kExitTimeout);
+        }
+    }
+
+    void start()
+    {
+        ASSERT_EQ(remote_->place(kStartPointerX, kStartPointerY), "");
+        viewer_ = std::make_unique<ViewerProcess>(setup.viewer, viewerEnvironment(mutter_));
+        ASSERT_EQ(waitForGrid(), "");
+        ASSERT_EQ(runtimeCheck(viewer_->pid()), "");
+    }
+
+    // Waits until the viewer just started shows the grid: its first frames
+    // may be black, drawn before the grid, and before them mutter shows
+    // nothing new at all. "" then, otherwise why not.
+    std::string waitForGrid()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+        std::string why;
+        while (true) {
+            if (!viewer_->running()) {
+                return "the viewer ended at start-up, on SDL " + setup.sdl2 +
+                       " with SDL_VIDEODRIVER=wayland: " + endingWithin(*viewer_, milliseconds(0)) +
+                       "\nstdout: " + viewer_->output() + "\nstderr: " + viewer_->errors();
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return "no grid on mutter's monitor " + std::to_string(kStartTimeout.count()) +
+                       " ms after the viewer's start (last: " + why + ")";
+            }
+            const std::optional<Frame> frame = remote_->capture(milliseconds(500), &why);
+            if (frame && hasGrid(*frame)) {
+                return "";
+            }
+            if (!remote_->error().empty()) {
+                return remote_->error();
+            }
+            if (frame) {
+                why = "a frame without the grid";
+            }
+        }
+    }
+
+    // The picture once the viewer has taken in everything sent so far and
+    // holds still. Fails the test, and returns an empty frame, when it keeps
+    // changing or the monitor shows no more frames.
+    Frame settled()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kFrameTimeout;
+        std::string why = remote_->waitForFrames(kFramesToSettle, kFrameTimeout);
+        std::optional<Frame> before;
+        if (why.empty()) {
+            before = remote_->capture(kFrameTimeout, &why);
+        }
+        while (before) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                why = "the picture kept changing for " + std::to_string(kFrameTimeout.count()) + " ms";
+                break;
+            }
+            why = remote_->waitForFrames(kFramesToConfirm, kFrameTimeout);
+            std::optional<Frame> after;
+            if (why.empty()) {
+                after = remote_->capture(kFrameTimeout, &why);
+            }
+            if (after && *after == *before) {
+                return *after;
+            }
+            before = std::move(after);
+        }
+        ADD_FAILURE() << "no settled picture: " << why;
+        return Frame{};
+    }
+
+    // Escape, and the viewer's ending.
+    Ending quit()
+    {
+        EXPECT_EQ(remote_->key(kEvdevEscape, true), "");
+        EXPECT_EQ(remote_->key(kEvdevEscape, false), "");
+        return viewer_->waitForEnd(kExitTimeout).value_or(Ending{false, 0, 0});
+    }
+
+    // Turns the view from the first frame's back to the start pose, 640
+    // right and 512 down, in two moves, each taken in before the next: in
+    // one frame they would end on the screen's edge, where SDL stops the
+    // pointer a pixel short.
+    void backToStartPose()
+    {
+        ASSERT_EQ(remote_->move(320, 256), "");
+        expectGrid(settled(), looked(-0.32, 0.512));
+        ASSERT_EQ(remote_->move(320, 256), "");
+        expectGrid(settled(), startPose());
+    }
+
+    std::map<std::string, std::string> mutter_;
+    std::unique_ptr<MutterRemote> remote_;
+    std::unique_ptr<ViewerProcess> viewer_;
+};
+
+TEST_F(Wayland, FirstFrameIsTurnedByThePointersOffsetFromTheCentre)
+{
+    const Frame frame = settled();
+    EXPECT_EQ(strayColour(frame), "");
+    expectGrid(frame, looked(kFirstTurnRad, kFirstRaise));
+}
+
+TEST_F(Wayland, RelativeMotionTurnsAndTiltsTheViewOnce)
+{
+    // Each move is relative, as a mouse makes it; the pose is the sum of all
+    // moves so far and the first frame's, 0.001 rad of turn and 0.002 units
+    // of target height a pixel.
+    struct Case {
+        const char* name;
+        int dx, dy;
+        double right_rad, up;
+    };
+    const Case cases[] = {
+        {"right 320, down 256: half way back from the first frame", 320, 256, -0.32, 0.512},
+        {"right 320, down 256 again: the start pose", 320, 256, 0.0, 0.0},
+        {"right 100 turns right: the line x = 0 moves left", 100, 0, 0.1, 0.0},
+        {"left 250 turns back past the start", -250, 0, -0.15, 0.0},
+        {"up 100 raises the view: the horizon moves down", 0, -100, -0.15, 0.2},
+        {"down 300 lowers it below level", 0, 300, -0.15, -0.4},
+        {"a diagonal turns and tilts at once", 40, 60, -0.11, -0.52},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(remote_->move(c.dx, c.dy), "");
+        const Frame after_move = settled();
+        expectGrid(after_move, looked(c.right_rad, c.up));
+        // The motion is taken once: with the mouse still, frames later the
+        // view has not moved on.
+        ASSERT_EQ(remote_->waitForFrames(kFramesAtRest, kFrameTimeout), "");
+        std::string why;
+        const std::optional<Frame> later = remote_->capture(kFrameTimeout, &why);
+        ASSERT_TRUE(later.has_value()) << why;
+        EXPECT_TRUE(*later == after_move) << "the view kept moving with the pointer at rest";
+    }
+}
+
+TEST_F(Wayland, HeldKeyWalksWholeStepsOfThreeQuarters)
+{
+    // From the start pose, each key in turn, the position adding up. A hold
+    // of 150 ms brings about 5 steps; the picture repeats every 20 (three
+    // grid lines), far outside the range looked at.
+    constexpr long kHoldMs = 150;
+    backToStartPose();
+    struct Case {
+        const char* name;
+        int key;
+        int forward, right;  // the direction of one step
+    };
+    const Case cases[] = {
+        {"W walks forward", kEvdevW, 1, 0},
+        {"S backs off", kEvdevS, -1, 0},
+        {"D steps right: the line x = 0 moves left", kEvdevD, 0, 1},
+        {"A steps left: the line x = 0 moves right", kEvdevA, 0, -1},
+    };
+    int forward = 0;
+    int right = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        long held_ms = 0;
+        ASSERT_EQ(remote_->hold(c.key, kHoldMs, &held_ms), "");
+        const auto after = [&](int steps) {
+            return walkedAndStrafed(forward + c.forward * steps, right + c.right * steps);
+        };
+        std::string why;
+        const std::optional<int> steps = stepsShown(settled(), after, 1, mostStepsFor(held_ms), &why);
+        ASSERT_TRUE(steps.has_value()) << why << " (held " << held_ms << " ms)";
+        std::printf("%s: %d steps in %ld ms\n", c.name, *steps, held_ms);
+        forward += c.forward * *steps;
+        right += c.right * *steps;
+    }
+}
+
+TEST_F(Wayland, QuitsWithStatusZeroAndPrintsNothing)
+{
+    struct Case {
+        const char* name;
+        int signal_number;  // 0: press Escape
+    };
+    const Case cases[] = {{"Escape", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {
+            start();
+        }
+        first = false;
+        Ending ending;
+        if (c.signal_number == 0) {
+            ending = quit();
+        } else {
+            viewer_->sendSignal(c.signal_number);
+            ending = viewer_->waitForEnd(kExitTimeout).value_or(Ending{false, 0, 0});
+        }
+        EXPECT_EQ(ending.describe(), "exit status 0");
+        EXPECT_EQ(viewer_->output(), "");
+    }
+}
+
+}  // namespace
+
+// Says which runtime the tests run on, once they run (not while CTest lists them).
+class SayRuntime : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        std::printf("runtime: %s over SDL %s, %s, natively on Wayland under mutter\n", setup.runtime.c_str(),
+                    setup.sdl2.c_str(), setup.sdl_library.c_str());
+    }
+};
+
+}  // namespace e2e
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    using e2e::Setup;
+    const std::pair<const char*, std::string Setup::*> options[] = {
+        {"--viewer=", &Setup::viewer},
+        {"--runtime=", &Setup::runtime},
+        {"--sdl2=", &Setup::sdl2},
+        {"--sdl-library=", &Setup::sdl_library},
+        {"--sdl-library-dir=", &Setup::sdl_library_dir},
+        {"--mutter-dir=", &Setup::mutter_dir},
+        {"--helper=", &Setup::helper},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto* option = std::find_if(std::begin(options), std::end(options),
+                                          [&arg](const auto& known) { return arg.rfind(known.first, 0) == 0; });
+        if (option == std::end(options)) {
+            std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
+            return 2;
+        }
+        e2e::setup.*(option->second) = arg.substr(std::strlen(option->first));
+    }
+    ::testing::AddGlobalTestEnvironment(new e2e::SayRuntime);
+    return RUN_ALL_TESTS();
+}
