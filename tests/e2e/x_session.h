@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ typedef unsigned long XID;
 namespace e2e {
 
 // Where the viewer's pictures are read and its frames counted.
-enum class Watch {
+enum class Watch : std::uint8_t {
     // The root window: its picture and damage include every window on it.
     root,
     // The topmost viewable window of the screen's size, found afresh as
