@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "grid_model.h"
+#include "options.h"
 #include "viewer_process.h"
 #include "x_session.h"
 
@@ -79,9 +79,6 @@ constexpr int kFramesToSettle = 3;
 constexpr milliseconds kStartTimeout{20000};
 constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{10000};
-// Key repeat as the viewer sets it: first repeat after 10 ms, then every 30.
-constexpr int kRepeatDelayMs = 10;
-constexpr int kRepeatIntervalMs = 30;
 // How long a held key must leave the picture alone to count as no longer
 // repeating: three repeat intervals, so a repeat that comes a frame or two
 // late still shows.
@@ -157,27 +154,12 @@ Environment runtimeEnvironment(const XServer& server)
     return environment;
 }
 
-// The file of the first library the running child has mapped whose path
-// holds `name`, from /proc; "" for none.
-std::string mappedLibrary(pid_t pid, const std::string& name)
-{
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const auto at = line.find('/');
-        if (at != std::string::npos && line.find(name, at) != std::string::npos) {
-            return line.substr(at);
-        }
-    }
-    return "";
-}
-
 // "" when the running viewer has loaded the runtime under test, its library
 // file and, for sdl12-compat, SDL 2 under it; otherwise what it loaded.
-std::string runtimeCheck(pid_t pid)
+std::string runtimeCheck(const ViewerProcess& viewer)
 {
-    const std::string sdl = mappedLibrary(pid, "libSDL-1.2.so");
-    const bool has_sdl2 = !mappedLibrary(pid, "libSDL2-2.0.so").empty();
+    const std::string sdl = viewer.mappedLibrary("libSDL-1.2.so");
+    const bool has_sdl2 = !viewer.mappedLibrary("libSDL2-2.0.so").empty();
     if (sdl != setup.sdl_library || has_sdl2 != setup.compat()) {
         return "wanted " + setup.runtime + " (" + setup.sdl_library + "), the viewer loaded '" + sdl + "'" +
                (has_sdl2 ? " and SDL 2" : " and no SDL 2");
@@ -283,23 +265,6 @@ std::string waitForPicture(XSession& x, ViewerProcess& viewer)
     }
 }
 
-// How much longer than the tests measured it, in ms, the viewer may find a
-// key held. It makes its repeats on its own clock, one an interval at most,
-// so the two clocks can differ only at the ends of the hold: the viewer
-// takes in the release at a later loop pass, and on a busy two-core machine
-// or in the sanitizer build it may be off the processor for a while first.
-// That is over three repeat intervals; runaway walking, a step every frame
-// rather than every repeat, still goes far past the bound.
-constexpr long kHoldSlackMs = 100;
-
-// Key-downs a hold of hold_ms can bring at most: the press, the first repeat
-// and one per interval after it, and one more for a repeat due at release,
-// over the hold as long as the viewer may find it.
-int mostStepsFor(long hold_ms)
-{
-    return 3 + static_cast<int>((hold_ms + kHoldSlackMs - kRepeatDelayMs) / kRepeatIntervalMs);
-}
-
 // One viewer on the tests' X server, judged ready once it shows the grid,
 // its first frame checked, and brought to the start pose.
 class ViewerTest : public ::testing::Test {
@@ -355,7 +320,7 @@ protected:
         x_->placePointer(0, 0);
         viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(server_));
         ASSERT_EQ(waitForPicture(*x_, *viewer_), "");
-        ASSERT_EQ(runtimeCheck(viewer_->pid()), "");
+        ASSERT_EQ(runtimeCheck(*viewer_), "");
         const Frame first = settled();
         const int offset_x = setup.compat() ? -kCentreX : 0;
         const int offset_y = setup.compat() ? -kCentreY : 0;
@@ -891,7 +856,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleMock(&argc, argv);
     using e2e::Setup;
-    const std::pair<const char*, std::string Setup::*> options[] = {
+    const e2e::Option<Setup> options[] = {
         {"--viewer=", &Setup::viewer},
         {"--runtime=", &Setup::runtime},
         {"--kind=", &Setup::kind},
@@ -905,15 +870,8 @@ int main(int argc, char** argv)
         {"--compositing=", &Setup::compositing},
         {"--pointer-slack=", &Setup::pointer_slack},
     };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto* option = std::find_if(std::begin(options), std::end(options),
-                                          [&arg](const auto& known) { return arg.rfind(known.first, 0) == 0; });
-        if (option == std::end(options)) {
-            std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
-            return 2;
-        }
-        e2e::setup.*(option->second) = arg.substr(std::strlen(option->first));
+    if (!e2e::readOptions(argc, argv, options, e2e::setup)) {
+        return 2;
     }
     ::testing::AddGlobalTestEnvironment(new e2e::SayRuntime);
     return RUN_ALL_TESTS();

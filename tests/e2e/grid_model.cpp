@@ -198,7 +198,25 @@ std::string compareProbe(const Frame& frame, const std::vector<ScreenLine>& line
     return "";
 }
 
+// How much longer than the tests measured it, in ms, the viewer may find a
+// key held. It makes its repeats on its own clock, one an interval at most,
+// so the two clocks can differ only at the ends of the hold: the viewer
+// takes in the release at a later loop pass, and on a busy two-core machine
+// or in the sanitizer build it may be off the processor for a while first;
+// on Wayland, mutter's delivery of the input adds to both ends alike. That
+// is over three repeat intervals; runaway walking, a step every frame rather
+// than every repeat, still goes far past the bound.
+constexpr long kHoldSlackMs = 100;
+
 }  // namespace
+
+// Key-downs a hold of hold_ms can bring at most: the press, the first repeat
+// and one per interval after it, and one more for a repeat due at release,
+// over the hold as long as the viewer may find it.
+int mostStepsFor(long hold_ms)
+{
+    return 3 + static_cast<int>((hold_ms + kHoldSlackMs - kRepeatDelayMs) / kRepeatIntervalMs);
+}
 
 Pose startPose() { return {{0, kEyeHeight, kEyeZ}, {0, kEyeHeight, kEyeZ - kTargetDistance}}; }
 

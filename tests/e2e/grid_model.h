@@ -33,6 +33,14 @@ Pose strafed(int steps);
 // target raised by up world units (negative: lowered).
 Pose looked(double right_rad, double up);
 
+// Key repeat as the viewer sets it, in ms: the first repeat after 10, then
+// one every 30; each key-down takes a step.
+constexpr int kRepeatDelayMs = 10;
+constexpr int kRepeatIntervalMs = 30;
+// Key-downs, so steps, a key held for hold_ms (as the test measured it) can
+// bring at most.
+int mostStepsFor(long hold_ms);
+
 // "" when the frame shows the grid as seen from the pose along every probe;
 // otherwise the first difference, in words with pixel positions. Colours
 // are not judged here, only which probe pixels are the grid's colour.

@@ -10,14 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "viewer_process.h"
 
 namespace e2e {
 namespace {
@@ -99,22 +99,7 @@ MutterRemote::MutterRemote(const std::string& helper, const std::map<std::string
     }
     socket_ = ends[0];
 
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (environment.count(text.substr(0, text.find('='))) == 0) {
-            entries.push_back(text);
-        }
-    }
-    for (const auto& [name, value] : environment) {
-        entries.push_back(name);
-        entries.back().append("=").append(value);
-    }
-    std::vector<char*> envp;
-    envp.reserve(entries.size() + 1);
-    std::transform(entries.begin(), entries.end(), std::back_inserter(envp),
-                   [](std::string& entry) { return entry.data(); });
-    envp.push_back(nullptr);
+    const ChildEnvironment child_environment({environment.begin(), environment.end()});
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -123,7 +108,7 @@ MutterRemote::MutterRemote(const std::string& helper, const std::map<std::string
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errors_path_.c_str(), O_WRONLY | O_TRUNC, 0);
     std::string program = helper;
     char* argv[] = {program.data(), nullptr};
-    const int spawned = posix_spawn(&pid_, helper.c_str(), &files, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid_, helper.c_str(), &files, nullptr, argv, child_environment.envp());
     posix_spawn_file_actions_destroy(&files);
     close(ends[1]);
     if (spawned != 0) {

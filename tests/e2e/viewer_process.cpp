@@ -41,6 +41,25 @@ std::string readFile(const std::string& path)
 
 }  // namespace
 
+ChildEnvironment::ChildEnvironment(const std::map<std::string, std::optional<std::string>>& changes)
+{
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (changes.count(text.substr(0, text.find('='))) == 0) {
+            entries_.push_back(text);
+        }
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) {
+            entries_.push_back(name + "=" + *value);
+        }
+    }
+    pointers_.reserve(entries_.size() + 1);
+    std::transform(entries_.begin(), entries_.end(), std::back_inserter(pointers_),
+                   [](std::string& entry) { return entry.data(); });
+    pointers_.push_back(nullptr);
+}
+
 std::string Ending::describe() const
 {
     if (exited) {
@@ -53,23 +72,7 @@ ViewerProcess::ViewerProcess(const std::string& binary,
                              const std::map<std::string, std::optional<std::string>>& environment)
     : output_path_(makeTempFile("out")), errors_path_(makeTempFile("err"))
 {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (environment.count(text.substr(0, text.find('='))) == 0) {
-            entries.push_back(text);
-        }
-    }
-    for (const auto& [name, value] : environment) {
-        if (value) {
-            entries.push_back(name + "=" + *value);
-        }
-    }
-    std::vector<char*> envp;
-    envp.reserve(entries.size() + 1);
-    std::transform(entries.begin(), entries.end(), std::back_inserter(envp),
-                   [](std::string& entry) { return entry.data(); });
-    envp.push_back(nullptr);
+    const ChildEnvironment child_environment(environment);
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -91,7 +94,7 @@ ViewerProcess::ViewerProcess(const std::string& binary,
 
     std::string program = binary;
     char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&pid_, binary.c_str(), &files, &attributes, argv, envp.data()) != 0) {
+    if (posix_spawn(&pid_, binary.c_str(), &files, &attributes, argv, child_environment.envp()) != 0) {
         pid_ = -1;
         ending_ = Ending{true, 127, 0};
     }
@@ -148,6 +151,19 @@ long ViewerProcess::residentKiB() const
         }
     }
     return 0;
+}
+
+std::string ViewerProcess::mappedLibrary(const std::string& name) const
+{
+    std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto at = line.find('/');
+        if (at != std::string::npos && line.find(name, at) != std::string::npos) {
+            return line.substr(at);
+        }
+    }
+    return "";
 }
 
 std::string ViewerProcess::output() const { return readFile(output_path_); }

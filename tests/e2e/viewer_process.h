@@ -8,8 +8,24 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
+
+// A child's environment for posix_spawn: this process's own, changed by
+// `changes`, in which a name mapped to nullopt is removed.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::map<std::string, std::optional<std::string>>& changes);
+    ChildEnvironment(const ChildEnvironment&) = delete;
+    ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+    // NAME=VALUE entries and a null, alive as long as this object.
+    char* const* envp() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
 
 // How the child ended: its exit status, or the signal that killed it.
 struct Ending {
@@ -39,6 +55,9 @@ public:
     std::optional<Ending> waitForEnd(std::chrono::milliseconds timeout);
     // The child's resident set size in KiB, 0 once it has ended.
     long residentKiB() const;
+    // The path of the first library the running child has mapped whose path
+    // holds `name`, from /proc; "" for none.
+    std::string mappedLibrary(const std::string& name) const;
 
     std::string output() const;
     std::string errors() const;

@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +22,7 @@
 
 #include "grid_model.h"
 #include "mutter_remote.h"
+#include "options.h"
 #include "viewer_process.h"
 
 namespace e2e {
@@ -75,23 +74,6 @@ constexpr milliseconds kHelperTimeout{90000};
 constexpr milliseconds kStartTimeout{30000};
 constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{10000};
-// Key repeat as the viewer sets it: first repeat after 10 ms, then every 30.
-constexpr int kRepeatDelayMs = 10;
-constexpr int kRepeatIntervalMs = 30;
-// How much longer than the helper measured it, in ms, the viewer may find a
-// key held: it takes in the release at a later loop pass, and on a busy
-// two-core machine it may be off the processor for a while first, as in the
-// X tests; mutter's delivery adds to both ends alike.
-constexpr long kHoldSlackMs = 100;
-
-// Key-downs a hold of hold_ms can bring at most: the press, the first repeat
-// and one per interval after it, and one more for a repeat due at release,
-// over the hold as long as the viewer may find it.
-int mostStepsFor(long hold_ms)
-{
-    return 3 + static_cast<int>((hold_ms + kHoldSlackMs - kRepeatDelayMs) / kRepeatIntervalMs);
-}
-
 // mutter's DIR/env: NAME=VALUE a line.
 std::map<std::string, std::string> mutterEnvironment()
 {
@@ -126,28 +108,13 @@ std::map<std::string, std::optional<std::string>> viewerEnvironment(const std::m
     return environment;
 }
 
-// The file of the first library the running child has mapped whose path
-// holds `name`, from /proc; "" for none.
-std::string mappedLibrary(pid_t pid, const std::string& name)
-{
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const auto at = line.find('/');
-        if (at != std::string::npos && line.find(name, at) != std::string::npos) {
-            return line.substr(at);
-        }
-    }
-    return "";
-}
-
 // "" when the running viewer has loaded the runtime under test, SDL 2 under
 // it and the Wayland client library; otherwise what it loaded.
-std::string runtimeCheck(pid_t pid)
+std::string runtimeCheck(const ViewerProcess& viewer)
 {
-    const std::string sdl = mappedLibrary(pid, "libSDL-1.2.so");
-    const std::string sdl2 = mappedLibrary(pid, "libSDL2-2.0.so");
-    const std::string wayland = mappedLibrary(pid, "libwayland-client.so");
+    const std::string sdl = viewer.mappedLibrary("libSDL-1.2.so");
+    const std::string sdl2 = viewer.mappedLibrary("libSDL2-2.0.so");
+    const std::string wayland = viewer.mappedLibrary("libwayland-client.so");
     if (sdl != setup.sdl_library || sdl2.empty() || wayland.empty()) {
         return "wanted " + setup.runtime + " (" + setup.sdl_library + ") over SDL 2 on Wayland; the viewer loaded '" +
                sdl + "', SDL 2 '" + sdl2 + "', Wayland's client library '" + wayland + "'";
@@ -268,7 +235,7 @@ protected:
         ASSERT_EQ(remote_->place(kStartPointerX, kStartPointerY), "");
         viewer_ = std::make_unique<ViewerProcess>(setup.viewer, viewerEnvironment(mutter_));
         ASSERT_EQ(waitForGrid(), "");
-        ASSERT_EQ(runtimeCheck(viewer_->pid()), "");
+        ASSERT_EQ(runtimeCheck(*viewer_), "");
     }
 
     // Waits until the viewer just started shows the grid: its first frames
@@ -477,7 +444,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     using e2e::Setup;
-    const std::pair<const char*, std::string Setup::*> options[] = {
+    const e2e::Option<Setup> options[] = {
         {"--viewer=", &Setup::viewer},
         {"--runtime=", &Setup::runtime},
         {"--sdl2=", &Setup::sdl2},
@@ -486,15 +453,8 @@ int main(int argc, char** argv)
         {"--mutter-dir=", &Setup::mutter_dir},
         {"--helper=", &Setup::helper},
     };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto* option = std::find_if(std::begin(options), std::end(options),
-                                          [&arg](const auto& known) { return arg.rfind(known.first, 0) == 0; });
-        if (option == std::end(options)) {
-            std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
-            return 2;
-        }
-        e2e::setup.*(option->second) = arg.substr(std::strlen(option->first));
+    if (!e2e::readOptions(argc, argv, options, e2e::setup)) {
+        return 2;
     }
     ::testing::AddGlobalTestEnvironment(new e2e::SayRuntime);
     return RUN_ALL_TESTS();
