@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,6 +22,7 @@ namespace e2e {
 namespace {
 
 constexpr std::chrono::milliseconds kReapPoll{10};
+constexpr std::chrono::seconds kBacktraceTimeout{30};
 
 std::string makeTempFile(const char* tag)
 {
@@ -164,6 +167,39 @@ std::string ViewerProcess::mappedLibrary(const std::string& name) const
         }
     }
     return "";
+}
+
+std::string ViewerProcess::describeThreads() const
+{
+    std::string text;
+    std::error_code gone;
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", gone)) {
+        const std::string dir = thread.path().string();
+        // stat: "tid (name) state ...": the state follows the last ')'.
+        const std::string stat = readFile(dir + "/stat");
+        const auto close = stat.rfind(')');
+        const std::string state = close == std::string::npos ? "?" : stat.substr(close + 2, 1);
+        std::string name = readFile(dir + "/comm");
+        if (!name.empty() && name.back() == '\n') {
+            name.pop_back();
+        }
+        text.append("thread ").append(thread.path().filename().string()).append(" ").append(name);
+        text.append(": state ").append(state).append(", waiting in ").append(readFile(dir + "/wchan")).append("\n");
+    }
+    if (gone) {
+        return "no threads: the viewer has ended";
+    }
+    // gdb stops the child for a moment; bounded, as every wait here.
+    const std::string command = "timeout " + std::to_string(kBacktraceTimeout.count()) + " gdb -batch -nx -p " +
+                                std::to_string(pid_) + " -ex 'thread apply all bt' 2>/dev/null | grep '^#\\|^Thread'";
+    if (FILE* gdb = popen(command.c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, gdb) != nullptr) {
+            text += line;
+        }
+        pclose(gdb);
+    }
+    return text;
 }
 
 std::string ViewerProcess::output() const { return readFile(output_path_); }

@@ -58,6 +58,10 @@ public:
     // The path of the first library the running child has mapped whose path
     // holds `name`, from /proc; "" for none.
     std::string mappedLibrary(const std::string& name) const;
+    // What each of the running child's threads is doing, for a failure's
+    // message: its name, state and kernel wait channel, from /proc, then the
+    // threads' stacks from gdb where gdb is installed.
+    std::string describeThreads() const;
 
     std::string output() const;
     std::string errors() const;
