@@ -10,20 +10,30 @@ cd "$(dirname "$0")"
 # desktops it runs under (window managers, mutter, Xorg), the X libraries the
 # end-to-end driver is built with, the tools that check the menu entry and the
 # manual page, build the Debian package, check it and install it on a fresh
-# root, and the gates' tools. The benchmark programs are built too, not run,
-# so that the gates keep them compiling and clean. Native Wayland adds PipeWire
+# root, the gates' tools, and gdb for the stacks of a viewer that hangs. The
+# benchmark programs are built too, not run, so that the gates keep them
+# compiling and clean. Native Wayland adds PipeWire
 # beside mutter, and what the helper that reads its screen and sends it input
 # runs on: GStreamer's PipeWire source and Python's GObject bindings.
 scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
   libgl1-mesa-dri libsdl1.2-compat xvfb libx11-dev libxtst-dev libxdamage-dev xdotool imagemagick \
   desktop-file-utils man-db groff-base mandoc \
   build-essential debhelper lintian devscripts blhc appstream mmdebstrap \
-  libbenchmark-dev valgrind clang-format clang-tidy cppcheck \
+  libbenchmark-dev valgrind clang-format clang-tidy cppcheck gdb \
   openbox xfwm4 xfconf dbus mutter xwayland x11-utils mount xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils \
   pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base gir1.2-gstreamer-1.0 python3-gi
 scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
+# A viewer that hung at start-up and was started again is written down here
+# by the end-to-end tests (see tests/e2e/e2e_test.cpp), and reported below.
+hangs=(build/tests/e2e/start-up-hangs.log build-asan/tests/e2e/start-up-hangs.log)
+rm -f "${hangs[@]}"
 (cd build && ctest --output-on-failure -LE gate && ctest --output-on-failure -L gate)
 # Under the sanitizers all but the minute-long soak, which the normal build
 # has just run, and the desktops, which run the same code of the viewer as the
 # bare X server does, only slower.
 scripts/sanitize.sh -E SurvivesAMinute -LE desktop
+for log in "${hangs[@]}"; do
+  if [[ -s $log ]]; then
+    echo "e2e: $(grep -c '^start-up hang' "$log") start-up hangs, each passed when started again: $log"
+  fi
+done

@@ -77,6 +77,8 @@ constexpr int kEdgeLandingPx = 4;
 constexpr int kFramesToSettle = 3;
 // Generous bounds on waits that end early when things go well.
 constexpr milliseconds kStartTimeout{20000};
+// Where a viewer that hung at start-up, and was started again, is described.
+constexpr const char* kStartUpHangLog = "start-up-hangs.log";
 constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{10000};
 // How long a held key must leave the picture alone to count as no longer
@@ -257,12 +259,23 @@ std::string waitForPicture(XSession& x, ViewerProcess& viewer)
             const int drawn = x.framesWithin(milliseconds(1000));
             return "no grid on the screen " + std::to_string(kStartTimeout.count()) + " ms after start-up (" +
                    std::to_string(drawn) + " drawings in the last second; screen kept in " + keepFrame(x.capture()) +
-                   ")\nstderr: " + viewer.errors();
+                   ")\nstderr: " + viewer.errors() + "\n" + viewer.describeThreads();
         }
         if (x.waitForFrames(1, milliseconds(200)) && showsGrid(x.capture())) {
             return "";
         }
     }
+}
+
+// Appends a start-up hang's account to kStartUpHangLog, in the test's
+// working directory, under the test's full name.
+void logStartUpHang(const std::string& account)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::ofstream log(kStartUpHangLog, std::ios::app);
+    log << "start-up hang, tried again: " << test->test_suite_name() << "." << test->name() << "." << setup.desktop
+        << "." << setup.runtime << "\n"
+        << account << "\n";
 }
 
 // One viewer on the tests' X server, judged ready once it shows the grid,
@@ -315,11 +328,26 @@ protected:
     // decorated window, so sdl12-compat sees the pointer only once its
     // window covers the screen, at the corner. Turned 0.64 rad left and
     // raised 1.024 then, the view is brought back to the start pose.
+    //
+    // A viewer still running but showing no drawing at the start-up bound
+    // is stopped and started once more, and the first try's account,
+    // threads' stacks and all, goes into kStartUpHangLog, which ./test.sh
+    // reports. Such a hang has come a few times in some hundreds of
+    // start-ups under the window managers, the screen showing at most the
+    // first frames; what it waits on is not known yet, hence the stacks.
     void start()
     {
         x_->placePointer(0, 0);
         viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(server_));
-        ASSERT_EQ(waitForPicture(*x_, *viewer_), "");
+        std::string started = waitForPicture(*x_, *viewer_);
+        if (!started.empty() && viewer_->running()) {
+            logStartUpHang(started);
+            viewer_.reset();
+            x_->placePointer(0, 0);
+            viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(server_));
+            started = waitForPicture(*x_, *viewer_);
+        }
+        ASSERT_EQ(started, "");
         ASSERT_EQ(runtimeCheck(*viewer_), "");
         const Frame first = settled();
         const int offset_x = setup.compat() ? -kCentreX : 0;
