@@ -17,6 +17,7 @@ fail() { echo "FAIL $*"; failed=1; }
 # know, so the id may not look reverse-DNS to it; and Debian 12's AppStream
 # 0.16 predates the <developer> element, which 1.0 (Debian 13) asks for.
 accepted=("cid-maybe-not-rdns example.c_seed_b62116da.gridwalk" "unknown-tag developer")
+# Its verdict line starts with a check mark in a UTF-8 locale, "?" in C.
 report=$(appstreamcli validate-tree --pedantic --no-net "$work" 2>&1) || true
 remarks=$(sed -nE 's/^ *[EWIP]: [^ ]+ (.*)$/\1/p' <<<"$report")
 while IFS= read -r remark; do
@@ -25,7 +26,7 @@ while IFS= read -r remark; do
   for ok in "${accepted[@]}"; do [[ $remark == "$ok" ]] && found=1; done
   if ((found)); then echo "note appstreamcli: $remark (accepted)"; else fail "appstreamcli: $remark"; fi
 done <<<"$remarks"
-grep -q '^✔ Validation was successful' <<<"$report" || fail "appstreamcli: $report"
+grep -q 'Validation was successful' <<<"$report" || fail "appstreamcli: $report"
 
 metainfo=$(ls "$work"/usr/share/metainfo/*.metainfo.xml)
 tag() { sed -n "s|.*<$1[^>]*>\(.*\)</$1>.*|\1|p" "$metainfo"; }
