@@ -10,11 +10,11 @@ cd "$(dirname "$0")"
 # desktops it runs under (window managers, mutter, Xorg), the X libraries the
 # end-to-end driver is built with, the tools that check the menu entry and the
 # manual page, build the Debian package, check it and install it on a fresh
-# root, the gates' tools, and gdb for the stacks of a viewer that hangs. The
-# benchmark programs are built too, not run, so that the gates keep them
-# compiling and clean. Native Wayland adds PipeWire
-# beside mutter, and what the helper that reads its screen and sends it input
-# runs on: GStreamer's PipeWire source and Python's GObject bindings.
+# root, the gates' tools, and gdb for the stacks of a viewer that hangs.
+# Native Wayland adds PipeWire beside mutter, and what the helper that reads
+# its screen and sends it input runs on: GStreamer's PipeWire source and
+# Python's GObject bindings. The benchmark programs are built too, not run,
+# so that the gates keep them compiling and clean.
 scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
   libgl1-mesa-dri libsdl1.2-compat xvfb libx11-dev libxtst-dev libxdamage-dev xdotool imagemagick \
   desktop-file-utils man-db groff-base mandoc \

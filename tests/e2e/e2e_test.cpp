@@ -130,14 +130,8 @@ XServer readXServer(const std::string& dir)
     XServer server;
     std::ifstream display(dir + "/display");
     display >> server.display;
-    std::ifstream env(dir + "/env");
-    std::string line;
-    while (std::getline(env, line)) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos) {
-            server.environment[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-    }
+    const std::map<std::string, std::string> env = readEnvironmentFile(dir + "/env");
+    server.environment.insert(env.begin(), env.end());
     return server;
 }
 

@@ -63,6 +63,20 @@ ChildEnvironment::ChildEnvironment(const std::map<std::string, std::optional<std
     pointers_.push_back(nullptr);
 }
 
+std::map<std::string, std::string> readEnvironmentFile(const std::string& path)
+{
+    std::map<std::string, std::string> environment;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) {
+            environment[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return environment;
+}
+
 std::string Ending::describe() const
 {
     if (exited) {

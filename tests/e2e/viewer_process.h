@@ -35,6 +35,10 @@ struct Ending {
     std::string describe() const;
 };
 
+// The environment a desktop script leaves for its clients in a file:
+// NAME=VALUE a line; empty when there is no file.
+std::map<std::string, std::string> readEnvironmentFile(const std::string& path);
+
 class ViewerProcess {
 public:
     // Starts binary with the tests' environment changed by `environment`: a

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,21 +73,6 @@ constexpr milliseconds kHelperTimeout{90000};
 constexpr milliseconds kStartTimeout{30000};
 constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{10000};
-// mutter's DIR/env: NAME=VALUE a line.
-std::map<std::string, std::string> mutterEnvironment()
-{
-    std::map<std::string, std::string> environment;
-    std::ifstream in(setup.mutter_dir + "/env");
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos) {
-            environment[line.substr(0, equals)] = line.substr(equals + 1);
-        }
-    }
-    return environment;
-}
-
 // The viewer's environment: mutter's Wayland socket, runtime directory and
 // bus (without a bus of its own SDL 2 may start one through dbus-launch, and
 // leave it running), SDL told to use Wayland, no X display to fall back on,
@@ -209,7 +193,7 @@ class Wayland : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mutter_ = mutterEnvironment();
+        mutter_ = readEnvironmentFile(setup.mutter_dir + "/env");
         ASSERT_EQ(mutter_.count("WAYLAND_DISPLAY"), 1U)
             << "no mutter recorded in " << setup.mutter_dir << "/env: is the fixture wayland_mutter_start run?";
         const std::map<std::string, std::string> helper_environment = {
