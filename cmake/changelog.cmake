@@ -1,19 +1,24 @@
 # The version and the release date, read from the newest entry of
 # debian/changelog, the one place they are written down.
 #
-# gridwalk_read_changelog(FILE VERSION_VAR DATE_VAR) sets VERSION_VAR to the
-# entry's version and DATE_VAR to its day as YYYY-MM-DD, in UTC. The day is
+# gridwalk_read_changelog(FILE VERSION_VAR NUMBERS_VAR DATE_VAR) sets
+# VERSION_VAR to the entry's version as Debian writes it, NUMBERS_VAR to its
+# leading N.N.N and DATE_VAR to its day as YYYY-MM-DD, in UTC. The day is
 # that of SOURCE_DATE_EPOCH when it is set, as package builds set it from this
 # same entry, and otherwise that of the entry's own time stamp: so a build
 # from a clone and the package's build write the same date.
-function(gridwalk_read_changelog changelog version_var date_var)
+function(gridwalk_read_changelog changelog version_var numbers_var date_var)
   file(STRINGS "${changelog}" heading LIMIT_COUNT 1)
-  # project() takes numbers only, so a version with a Debian revision or a
-  # suffix cannot be the project's.
-  if(NOT heading MATCHES "^gridwalk \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ")
+  # project() takes numbers only; what Debian appends for a binary-only
+  # rebuild (+b1), a stable update (+deb13u1), a backport (~bpo13+1) or a
+  # non-maintainer upload (+nmu1) goes with the full version, which the
+  # manual page and the AppStream data show. A native package has no Debian
+  # revision (-1), and dpkg-source refuses one: so does this.
+  if(NOT heading MATCHES "^gridwalk \\((([0-9]+\\.[0-9]+\\.[0-9]+)([+~][+~.A-Za-z0-9]*)?)\\) ")
     message(FATAL_ERROR "${changelog}: the first line, '${heading}', has no version N.N.N")
   endif()
   set(version ${CMAKE_MATCH_1})
+  set(numbers ${CMAKE_MATCH_2})
 
   # The first trailer line is the newest entry's.
   file(STRINGS "${changelog}" trailer REGEX "^ -- " LIMIT_COUNT 1)
@@ -63,5 +68,6 @@ function(gridwalk_read_changelog changelog version_var date_var)
   endif()
 
   set(${version_var} ${version} PARENT_SCOPE)
+  set(${numbers_var} ${numbers} PARENT_SCOPE)
   set(${date_var} ${date} PARENT_SCOPE)
 endfunction()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # cmake/changelog.cmake reads the version and the date from a changelog's
-# newest entry: with SOURCE_DATE_EPOCH unset, the date is the UTC day that
+# newest entry: the version as Debian writes it, suffixes of its own
+# (rebuilds, stable updates, backports) included but no Debian revision, with
+# its leading numbers apart for CMake; with SOURCE_DATE_EPOCH unset, the date is the UTC day that
 # dpkg-parsechangelog gives for the entry, local offsets and leap days
 # included; when set, it is the day of SOURCE_DATE_EPOCH; and a changelog it
 # cannot read stops the configure with a message rather than giving a wrong
@@ -16,8 +18,8 @@ rm -rf "$work"
 mkdir -p "$work"
 cat >"$work/read.cmake" <<CMAKE
 include($module)
-gridwalk_read_changelog(\${CHANGELOG} version date)
-message("\${version} \${date}")
+gridwalk_read_changelog(\${CHANGELOG} version numbers date)
+message("\${version} \${numbers} \${date}")
 CMAKE
 # A changelog with the given heading version and trailer date, a second,
 # older entry below it as a real one has.
@@ -43,22 +45,38 @@ dates=(
 )
 for date in "${dates[@]}"; do
   changelog 2.10.3 "$date"
-  want="2.10.3 $(date -u -d "@$(dpkg-parsechangelog -l "$work/changelog" -STimestamp)" +%F)"
+  want="2.10.3 2.10.3 $(date -u -d "@$(dpkg-parsechangelog -l "$work/changelog" -STimestamp)" +%F)"
   got=$(read_changelog) ||
     { fail "'$date': $got"; continue; }
   [[ $got == "$want" ]] && echo "ok   '$date': $got" || fail "'$date': read '$got', wanted '$want'"
 done
 
+# What Debian's own uploads append to a native package's version.
+versions=(
+  "binary-only rebuild|0.1.0+b1"
+  "stable update|0.1.0+deb13u1"
+  "backport|0.1.0~bpo12+1"
+  "non-maintainer upload|0.1.0+nmu1"
+)
+for row in "${versions[@]}"; do
+  IFS='|' read -r name version <<<"$row"
+  changelog "$version" "Sat, 12 Dec 2026 12:00:00 +0000"
+  want="$version ${version%%[-+~]*} 2026-12-12"
+  got=$(read_changelog) || { fail "$name, $version: $got"; continue; }
+  [[ $got == "$want" ]] && echo "ok   $name: $got" || fail "$name: read '$got', wanted '$want'"
+done
+
 # A package build sets SOURCE_DATE_EPOCH, which wins.
 changelog 0.1.0 "Sat, 12 Dec 2026 12:00:00 +0000"
 got=$(SOURCE_DATE_EPOCH=1000000000 read_changelog) || true
-[[ $got == "0.1.0 2001-09-09" ]] && echo "ok   SOURCE_DATE_EPOCH=1000000000: $got" ||
-  fail "SOURCE_DATE_EPOCH=1000000000: read '$got', wanted '0.1.0 2001-09-09'"
+[[ $got == "0.1.0 0.1.0 2001-09-09" ]] && echo "ok   SOURCE_DATE_EPOCH=1000000000: $got" ||
+  fail "SOURCE_DATE_EPOCH=1000000000: read '$got', wanted '0.1.0 0.1.0 2001-09-09'"
 
 # What the configure must refuse, and the words it refuses with.
 refusals=(
   "0.1.0-1|Sat, 12 Dec 2026 12:00:00 +0000|has no version N.N.N"
   "0.1|Sat, 12 Dec 2026 12:00:00 +0000|has no version N.N.N"
+  "1:0.1.0|Sat, 12 Dec 2026 12:00:00 +0000|has no version N.N.N"
   "0.1.0|12 Dec 2026 12:00:00 +0000|no date in the first trailer line"
   "0.1.0|Sat, 12 Dez 2026 12:00:00 +0000|no such month 'Dez'"
 )
