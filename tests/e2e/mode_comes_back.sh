@@ -4,9 +4,11 @@
 # among its modes). After Escape, SIGTERM and SIGINT the viewer must end with
 # status 0 and leave the desktop at 1920x1080; classic SDL switches to
 # 1280x1024 while it runs, sdl12-compat scales and never switches. SIGHUP and
-# SIGKILL end it with no chance to switch back: what they leave is reported,
-# and `xrandr -s 0`, the command the README gives users, must bring the
-# desktop's mode back.
+# SIGKILL end it with no chance to switch back: it must die of the signal and
+# leave the mode it ran in. SIGQUIT goes through SDL's own handler on the
+# classic library, which may switch back or hang: what it does is reported.
+# After each of those three, `xrandr -s 0`, the command the README gives
+# users, must bring the desktop's mode back.
 # mode_comes_back.sh XORG_DIR VIEWER KIND LIBDIR (LIBDIR "-": none)
 set -euo pipefail
 xorg_dir=$1 viewer=$2 kind=$3 libdir=$4
@@ -22,13 +24,13 @@ fail() { echo "FAIL $*"; failed=1; }
 # show (and a plain `xrandr` query would undo): xvidtune tells.
 mode() { xvidtune -show | sed -n 's/^"\([0-9x]*\)".*/\1/p'; }
 
-# Starts the viewer with SIGINT and SIGTERM at their defaults (a background
-# job of a script has SIGINT ignored) and waits, at most 30 s, for the grid's
-# colour on the screen.
+# Starts the viewer with SIGINT, SIGQUIT and SIGTERM at their defaults (a
+# background job of a script has SIGINT and SIGQUIT ignored) and waits, at
+# most 30 s, for the grid's colour on the screen.
 start() {
   local -a library=()
   [[ $libdir == - ]] || library=(LD_LIBRARY_PATH="$libdir")
-  env --default-signal=INT,TERM "${library[@]}" DBUS_SESSION_BUS_ADDRESS=disabled: "$viewer" \
+  env --default-signal=INT,QUIT,TERM "${library[@]}" DBUS_SESSION_BUS_ADDRESS=disabled: "$viewer" \
     </dev/null >"$work/stdout" 2>"$work/stderr" &
   pid=$!
   for _ in $(seq 150); do
@@ -60,7 +62,9 @@ work=$(mktemp -d)
 pid=
 trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; xrandr -s 0 2>/dev/null; rm -rf "$work"' EXIT
 
-for end in Escape TERM INT HUP KILL; do
+# SIGQUIT's default dumps core: not here.
+ulimit -c 0
+for end in Escape TERM INT HUP KILL QUIT; do
   before=$(mode)
   [[ $before == "$desktop" ]] || { fail "$end: the desktop is at $before before the start"; xrandr -s 0; }
   if ! start; then
@@ -77,29 +81,39 @@ for end in Escape TERM INT HUP KILL; do
   if [[ $ended == running ]]; then
     kill -KILL "$pid"
     wait_for_end 2>/dev/null
-    fail "$end: still running 10 s after it"
-    xrandr -s 0
-    continue
+    if [[ $end != QUIT ]]; then
+      fail "$end: still running 10 s after it"
+      xrandr -s 0
+      continue
+    fi
+    ended="hung in SDL's handler, ended by SIGKILL"
   fi
   sleep 0.5
   after=$(mode)
+  outcome="$ended, $during while running, $after after"
   case $end in
     Escape | TERM | INT)
       if [[ $ended != "status 0" || $after != "$desktop" || -s $work/stdout ]]; then
-        fail "$end: $ended, $after after, wanted status 0 and $desktop; standard output: $(cat "$work/stdout")"
+        fail "$end: $outcome, wanted status 0 and $desktop after; standard output: $(cat "$work/stdout")"
       else
-        echo "ok   $end: status 0, $during while running, $desktop after"
+        echo "ok   $end: $outcome"
       fi
+      continue
       ;;
-    *)
-      xrandr -s 0
-      restored=$(mode)
-      if [[ $restored != "$desktop" ]]; then
-        fail "$end: $ended, $after after, and xrandr -s 0 left $restored"
-      else
-        echo "ok   $end: $ended, $during while running, $after after; xrandr -s 0 gives $desktop back"
+    HUP | KILL)
+      if [[ $ended != "signal $end" || $after != "$running" ]]; then
+        fail "$end: $outcome, wanted signal $end and $running after"
+        xrandr -s 0
+        continue
       fi
       ;;
   esac
+  xrandr -s 0
+  restored=$(mode)
+  if [[ $restored != "$desktop" ]]; then
+    fail "$end: $outcome, and xrandr -s 0 left $restored"
+  else
+    echo "ok   $end: $outcome; xrandr -s 0 gives $desktop back"
+  fi
 done
 exit "$failed"
