@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs inside a fresh root, from /root/in, which holds the package and its
 # unpacked source: installs the package with apt as a user would; checks that
-# the menu finds the viewer and its icons; builds the package again from the
-# source with no more than apt-get build-dep ./ brings; checks that the
-# viewer, started from the menu entry, draws and quits and loads nothing but
-# what the package's dependencies brought; then runs its installed-package
-# tests with autopkgtest. `in_fresh_root.sh CODENAME`.
+# the menu finds the viewer and its icons; runs its installed-package tests
+# with autopkgtest, which installs their own dependencies; builds the package
+# again from the source with no more than apt-get build-dep ./ brings; and
+# checks that the viewer, started from the menu entry, draws and quits and
+# loads nothing but what the package's dependencies brought.
+# `package_in_fresh_root.sh CODENAME` (run by fresh_root.sh).
 set -euo pipefail
 codename=$1
 cd /root/in
@@ -35,9 +36,32 @@ for file in 48x48/apps/$icon.png 128x128/apps/$icon.png scalable/apps/$icon.svg;
 done
 ((failed == 0)) && echo "ok   the menu entry's $command is $viewer for a user, with its icons"
 
+# The installed-package tests as Debian's CI runs them, before anything but
+# the package and autopkgtest is in: autopkgtest installs the tests' Depends
+# itself, so they must be enough. The source tree (a directory, named with a
+# final /) gives the tests; the .deb is the package under test.
+apt_install autopkgtest
+if autopkgtest --output-dir=autopkgtest "source/" "./$deb" -- null >autopkgtest.log 2>&1; then
+  sed 's/^/     /' autopkgtest/*-stdout
+  echo "ok   autopkgtest: $(tr -s ' \n' '  ' <autopkgtest/summary)($SECONDS s)"
+else
+  tail -n 30 autopkgtest.log; fail "autopkgtest, see above"
+fi
+# Back to the package's install alone, for the build below to prove its
+# Build-Depends.
+added() {
+  local package
+  while IFS= read -r package; do
+    [[ " ${installed[*]} " == *" $package "* ]] || echo "$package"
+  done <<<"$(dpkg-query -W -f='${Package}\n')"
+}
+mapfile -t added_packages <<<"$(added)"
+apt-get purge -y -q "${added_packages[@]}" >>apt.log 2>&1 || { tail -n 20 apt.log; exit 1; }
+[[ -z $(added) ]] || fail "packages left after autopkgtest's were purged: $(added | tr '\n' ' ')"
+
 # Build-Depends are complete: a root with nothing but the package and what
-# apt-get build-dep ./ installs builds it. In a copy, as autopkgtest below
-# wants the source as it was.
+# apt-get build-dep ./ installs builds it, in a copy, leaving the source as
+# it was.
 cp -a source build
 start=$SECONDS
 apt-get build-dep -y -q --no-install-recommends ./build/ >>apt.log 2>&1 || { tail -n 20 apt.log; exit 1; }
@@ -50,7 +74,7 @@ fi
 # What came in after the package, the build dependencies above and the
 # display and the tests' tools here, brings libraries too: what the viewer
 # loads is checked against the list taken right after the package's install.
-apt_install xvfb xdotool imagemagick autopkgtest
+apt_install xvfb xdotool imagemagick
 source/tests/e2e/xvfb.sh start xvfb >/dev/null
 trap 'source/tests/e2e/xvfb.sh stop xvfb >/dev/null' EXIT
 # The dynamic loader names every library it starts, dlopened ones included.
@@ -74,12 +98,4 @@ done
 trap - EXIT
 source/tests/e2e/xvfb.sh stop xvfb >/dev/null
 
-# The source tree (a directory, named with a final /) gives the tests; the
-# .deb is the package under test.
-if autopkgtest --output-dir=autopkgtest "source/" "./$deb" -- null >autopkgtest.log 2>&1; then
-  sed 's/^/     /' autopkgtest/*-stdout
-  echo "ok   autopkgtest: $(tr -s ' \n' '  ' <autopkgtest/summary)($SECONDS s)"
-else
-  tail -n 30 autopkgtest.log; fail "autopkgtest, see above"
-fi
 exit "$failed"
