@@ -811,23 +811,34 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
     // How long a viewer on a driver that shows nothing is watched running.
     constexpr milliseconds kRunsUnseenFor{2000};
     // For each kind of runtime, the line expected, whole, or as its start
-    // when it ends in a space; nullptr when the viewer should go on running.
+    // when it ends in a space; "" for nothing on standard output; nullptr
+    // when the viewer should go on running.
     struct Case {
         const char* name;
         const char* driver;  // SDL_VIDEODRIVER, nullptr: unset
+        const char* term;    // TERM, nullptr: unset
         const char* classic;
         const char* compat;
     };
+    // What ssh passes on from a terminal; a terminal type Debian always has.
+    constexpr const char* kSshTerm = "xterm-256color";
+    const char* const no_display =
+        "Unable to set 1280x1024 video: no display found (SDL fell back to its offscreen video driver, "
+        "which shows nothing)";
     const Case cases[] = {
         // SDL 2 falls back to its offscreen driver; the classic library to
         // a text-mode one that has no such mode.
-        {"no display at all", nullptr, "Unable to set 1280x1024 video: No video mode large enough for 1280x1024",
-         "Unable to set 1280x1024 video: no display found (SDL fell back to its offscreen video driver, "
-         "which shows nothing)"},
-        {"x11 named, no X display", "x11", "Unable to init SDL: ", "Unable to init SDL: "},
-        {"a driver that does not exist", "nosuch", "Unable to init SDL: ", "Unable to init SDL: "},
-        {"dummy named: no OpenGL", "dummy", "Unable to set 1280x1024 video: ", "Unable to set 1280x1024 video: "},
-        {"offscreen named: honoured where it exists", "offscreen", "Unable to init SDL: ", nullptr},
+        {"no display at all", nullptr, kSshTerm,
+         "Unable to set 1280x1024 video: No video mode large enough for 1280x1024", no_display},
+        // The classic library's text-mode driver ends the process itself,
+        // status 1, when the terminal is unknown: "Error opening terminal"
+        // on standard error, and not the viewer's line.
+        {"no display, no TERM", nullptr, nullptr, "", no_display},
+        {"x11 named, no X display", "x11", kSshTerm, "Unable to init SDL: ", "Unable to init SDL: "},
+        {"a driver that does not exist", "nosuch", kSshTerm, "Unable to init SDL: ", "Unable to init SDL: "},
+        {"dummy named: no OpenGL", "dummy", kSshTerm,
+         "Unable to set 1280x1024 video: ", "Unable to set 1280x1024 video: "},
+        {"offscreen named: honoured where it exists", "offscreen", kSshTerm, "Unable to init SDL: ", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -835,6 +846,7 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
         environment["DISPLAY"] = std::nullopt;
         environment["WAYLAND_DISPLAY"] = std::nullopt;
         environment["SDL_VIDEODRIVER"] = c.driver == nullptr ? std::nullopt : std::optional<std::string>(c.driver);
+        environment["TERM"] = c.term == nullptr ? std::nullopt : std::optional<std::string>(c.term);
         const char* line = setup.compat() ? c.compat : c.classic;
         ViewerProcess viewer(setup.viewer, environment);
         if (line == nullptr) {
@@ -847,7 +859,9 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
         EXPECT_EQ(endingWithin(viewer, kGiveUpWithin), "exit status 1");
         const std::string output = viewer.output();
         const std::string want = line;
-        if (!setup.compat() && c.driver == nullptr) {
+        if (want.empty()) {
+            EXPECT_EQ(output, "");
+        } else if (!setup.compat() && c.driver == nullptr) {
             // The text-mode driver writes terminal control codes around it.
             EXPECT_THAT(output, ::testing::HasSubstr(want + "\n"));
         } else if (want.back() == ' ') {
