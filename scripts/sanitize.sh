@@ -28,4 +28,4 @@ if ! (cd "$dir" && ctest --output-on-failure --no-tests=error "$@") >"$log" 2>&1
   echo "sanitize: tests failed under the sanitizers"
   exit 1
 fi
-echo "sanitize: $(grep -o '[0-9]*% tests passed, [0-9]* tests failed out of [0-9]*' "$log")"
+echo "sanitize: $(grep -o '[0-9]*% tests passed, [0-9]* tests failed out of [0-9]*' "$log")${*:+ (ctest $*)}"

@@ -34,6 +34,7 @@ tag() { sed -n "s|.*<$1[^>]*>\(.*\)</$1>.*|\1|p" "$metainfo"; }
 image=$(tag image)
 [[ $image == "$url/"* && -f $source_dir/${image#"$url/"} ]] ||
   fail "the screenshot $image is not a file of the repository under $url"
+grep -qF "](${image#"$url/"})" "$source_dir/README.md" || fail "the README does not show the screenshot $image"
 [[ $(tag project_license) == MIT && $(head -n 1 "$source_dir/LICENSE") == "MIT License" ]] ||
   fail "project_license $(tag project_license), LICENSE begins '$(head -n 1 "$source_dir/LICENSE")'"
 ((failed == 0)) && echo "ok   ${metainfo#"$work"} valid; launchable, screenshot and licence found"
