@@ -5,9 +5,9 @@
 # status 0 and leave the desktop at 1920x1080; classic SDL switches to
 # 1280x1024 while it runs, sdl12-compat scales and never switches. SIGHUP and
 # SIGKILL end it with no chance to switch back: it must die of the signal and
-# leave the mode it ran in. SIGQUIT goes through SDL's own handler on the
-# classic library, which may switch back or hang: what it does is reported.
-# After each of those three, `xrandr -s 0`, the command the README gives
+# leave the mode it ran in. SIGQUIT must kill it, except that on the classic
+# library it goes through SDL's own handler, which may switch back first or
+# hang: which came is reported. After each of those three, `xrandr -s 0`, the command the README gives
 # users, must bring the desktop's mode back.
 # mode_comes_back.sh XORG_DIR VIEWER KIND LIBDIR (LIBDIR "-": none)
 set -euo pipefail
@@ -18,7 +18,8 @@ readonly desktop=1920x1080
 running=$desktop
 [[ $kind == classic ]] && running=1280x1024
 failed=0
-fail() { echo "FAIL $*"; failed=1; }
+# failed: any round did; bad: this round did.
+fail() { echo "FAIL $*"; failed=1; bad=1; }
 
 # Classic SDL switches through the VidMode extension, which xrandr does not
 # show (and a plain `xrandr` query would undo): xvidtune tells.
@@ -65,6 +66,7 @@ trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; xrandr -s 0 2>/dev/null; r
 # SIGQUIT's default dumps core: not here.
 ulimit -c 0
 for end in Escape TERM INT HUP KILL QUIT; do
+  bad=0
   before=$(mode)
   [[ $before == "$desktop" ]] || { fail "$end: the desktop is at $before before the start"; xrandr -s 0; }
   if ! start; then
@@ -72,7 +74,6 @@ for end in Escape TERM INT HUP KILL QUIT; do
     fail "$end: no grid on the screen within 30 s ($ended)"; cat "$work/stderr"; continue
   fi
   during=$(mode)
-  [[ $during == "$running" ]] || fail "$end: $during while the viewer runs, wanted $running"
   # The shell's note of a job killed by a signal is not wanted among the results.
   {
     if [[ $end == Escape ]]; then xdotool key Escape; else kill -s "$end" "$pid"; fi
@@ -81,39 +82,32 @@ for end in Escape TERM INT HUP KILL QUIT; do
   if [[ $ended == running ]]; then
     kill -KILL "$pid"
     wait_for_end 2>/dev/null
-    if [[ $end != QUIT ]]; then
-      fail "$end: still running 10 s after it"
-      xrandr -s 0
-      continue
-    fi
-    ended="hung in SDL's handler, ended by SIGKILL"
+    ended="still running 10 s after it, ended by SIGKILL"
   fi
   sleep 0.5
   after=$(mode)
   outcome="$ended, $during while running, $after after"
+
+  # What each end may do. Classic SDL's handler of SIGQUIT switches back and
+  # dies of the signal, or hangs (see the README); sdl12-compat has none.
   case $end in
-    Escape | TERM | INT)
-      if [[ $ended != "status 0" || $after != "$desktop" || -s $work/stdout ]]; then
-        fail "$end: $outcome, wanted status 0 and $desktop after; standard output: $(cat "$work/stdout")"
-      else
-        echo "ok   $end: $outcome"
-      fi
-      continue
-      ;;
-    HUP | KILL)
-      if [[ $ended != "signal $end" || $after != "$running" ]]; then
-        fail "$end: $outcome, wanted signal $end and $running after"
-        xrandr -s 0
-        continue
-      fi
-      ;;
+    Escape | TERM | INT) wants=("status 0, $running while running, $desktop after") ;;
+    HUP | KILL) wants=("signal $end, $running while running, $running after") ;;
+    QUIT) wants=("signal QUIT, $running while running, $desktop after")
+          [[ $kind == classic ]] &&
+            wants+=("still running 10 s after it, ended by SIGKILL, $running while running, $running after") ;;
   esac
-  xrandr -s 0
-  restored=$(mode)
-  if [[ $restored != "$desktop" ]]; then
-    fail "$end: $outcome, and xrandr -s 0 left $restored"
-  else
-    echo "ok   $end: $outcome; xrandr -s 0 gives $desktop back"
+  wanted=0
+  for want in "${wants[@]}"; do [[ $outcome == "$want" ]] && wanted=1; done
+  ((wanted)) || fail "$end: $outcome; wanted $(printf '%s; or ' "${wants[@]}" | sed 's/; or $//')"
+  [[ -s $work/stdout ]] && fail "$end: on standard output: $(cat "$work/stdout")"
+  # The command the README gives, after every end that can leave the mode.
+  restored=
+  if [[ $end == HUP || $end == KILL || $end == QUIT ]]; then
+    xrandr -s 0
+    restored=$(mode)
+    [[ $restored == "$desktop" ]] || fail "$end: xrandr -s 0 left $restored"
   fi
+  ((bad)) || echo "ok   $end: $outcome${restored:+; xrandr -s 0 gives $restored back}"
 done
 exit "$failed"
