@@ -861,6 +861,7 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
         const std::string want = line;
         if (want.empty()) {
             EXPECT_EQ(output, "");
+            EXPECT_THAT(viewer.errors(), ::testing::HasSubstr("Error opening terminal"));
         } else if (!setup.compat() && c.driver == nullptr) {
             // The text-mode driver writes terminal control codes around it.
             EXPECT_THAT(output, ::testing::HasSubstr(want + "\n"));
