@@ -16,7 +16,7 @@ cd /root/in/source
 readonly compat_line="Unable to set 1280x1024 video: no display found (SDL fell back to its offscreen video driver, which shows nothing)"
 readonly classic_line="Unable to set 1280x1024 video: No video mode large enough for 1280x1024"
 status=0
-TERM=xterm-256color timeout 1200 ./run.sh >../stdout 2>../stderr || status=$?
+TERM=xterm-256color timeout 900 ./run.sh >../stdout 2>../stderr || status=$?
 mapfile -t lines <../stdout
 viewer=$(tail -n +3 ../stdout)
 if [[ $status != 1 || ${#lines[@]} -lt 3 || ${lines[0]} != "packages: installing "* ||
