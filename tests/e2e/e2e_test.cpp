@@ -331,15 +331,17 @@ protected:
     // first frames; what it waits on is not known yet, hence the stacks.
     void start()
     {
-        x_->placePointer(0, 0);
-        viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(server_));
-        std::string started = waitForPicture(*x_, *viewer_);
-        if (!started.empty() && viewer_->running()) {
-            logStartUpHang(started);
-            viewer_.reset();
+        constexpr int kTries = 2;
+        std::string started;
+        for (int attempt = 1; attempt <= kTries; ++attempt) {
             x_->placePointer(0, 0);
             viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(server_));
             started = waitForPicture(*x_, *viewer_);
+            if (started.empty() || !viewer_->running() || attempt == kTries) {
+                break;
+            }
+            logStartUpHang(started);
+            viewer_.reset();
         }
         ASSERT_EQ(started, "");
         ASSERT_EQ(runtimeCheck(*viewer_), "");

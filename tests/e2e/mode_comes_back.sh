@@ -7,8 +7,8 @@
 # SIGKILL end it with no chance to switch back: it must die of the signal and
 # leave the mode it ran in. SIGQUIT must kill it, except that on the classic
 # library it goes through SDL's own handler, which may switch back first or
-# hang: which came is reported. After each of those three, `xrandr -s 0`, the command the README gives
-# users, must bring the desktop's mode back.
+# hang: which came is reported. After each of those three, `xrandr -s 0`, the
+# command the README gives users, must bring the desktop's mode back.
 # mode_comes_back.sh XORG_DIR VIEWER KIND LIBDIR (LIBDIR "-": none)
 set -euo pipefail
 xorg_dir=$1 viewer=$2 kind=$3 libdir=$4
@@ -17,6 +17,8 @@ export DISPLAY
 readonly desktop=1920x1080
 running=$desktop
 [[ $kind == classic ]] && running=1280x1024
+# How a viewer that outlived its end by wait_for_end's 10 s is reported.
+readonly hung="still running 10 s after it, ended by SIGKILL"
 failed=0
 # failed: any round did; bad: this round did.
 fail() { echo "FAIL $*"; failed=1; bad=1; }
@@ -82,7 +84,7 @@ for end in Escape TERM INT HUP KILL QUIT; do
   if [[ $ended == running ]]; then
     kill -KILL "$pid"
     wait_for_end 2>/dev/null
-    ended="still running 10 s after it, ended by SIGKILL"
+    ended=$hung
   fi
   sleep 0.5
   after=$(mode)
@@ -95,7 +97,7 @@ for end in Escape TERM INT HUP KILL QUIT; do
     HUP | KILL) wants=("signal $end, $running while running, $running after") ;;
     QUIT) wants=("signal QUIT, $running while running, $desktop after")
           [[ $kind == classic ]] &&
-            wants+=("still running 10 s after it, ended by SIGKILL, $running while running, $running after") ;;
+            wants+=("$hung, $running while running, $running after") ;;
   esac
   wanted=0
   for want in "${wants[@]}"; do [[ $outcome == "$want" ]] && wanted=1; done

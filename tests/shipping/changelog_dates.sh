@@ -2,9 +2,9 @@
 # cmake/changelog.cmake reads the version and the date from a changelog's
 # newest entry: the version as Debian writes it, suffixes of its own
 # (rebuilds, stable updates, backports) included but no Debian revision, with
-# its leading numbers apart for CMake; with SOURCE_DATE_EPOCH unset, the date is the UTC day that
-# dpkg-parsechangelog gives for the entry, local offsets and leap days
-# included; when set, it is the day of SOURCE_DATE_EPOCH; and a changelog it
+# its leading numbers apart for CMake; with SOURCE_DATE_EPOCH unset, the date
+# is the UTC day that dpkg-parsechangelog gives for the entry, local offsets
+# and leap days included; when set, it is the day of SOURCE_DATE_EPOCH; and a changelog it
 # cannot read stops the configure with a message rather than giving a wrong
 # version or date.
 set -euo pipefail
@@ -61,7 +61,7 @@ versions=(
 for row in "${versions[@]}"; do
   IFS='|' read -r name version <<<"$row"
   changelog "$version" "Sat, 12 Dec 2026 12:00:00 +0000"
-  want="$version ${version%%[-+~]*} 2026-12-12"
+  want="$version ${version%%[+~]*} 2026-12-12"
   got=$(read_changelog) || { fail "$name, $version: $got"; continue; }
   [[ $got == "$want" ]] && echo "ok   $name: $got" || fail "$name: read '$got', wanted '$want'"
 done

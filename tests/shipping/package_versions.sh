@@ -29,7 +29,7 @@ for place in "${places[@]}"; do
   [[ ${place#*|} == "$version $date" ]] ||
     fail "${place%%|*} has '${place#*|}', debian/changelog '$version $date'"
 done
-[[ $project_version == "${version%%[-+~]*}" ]] ||
+[[ $project_version == "${version%%[+~]*}" ]] ||
   fail "CMake's project version is $project_version, not the leading numbers of $version"
 ((failed == 0)) && echo "ok   version $version, date $date: debian/changelog, CMake, the package, its manual page and AppStream data, and $build/gridwalk.6 agree"
 exit "$failed"
