@@ -1,27 +1,73 @@
 // How the process ends: the two start-up failures and a normal quit, each in
-// a child process. The fake traces every call to standard error and the
-// program's standard output is joined to it, so one text shows the calls, the
-// line printed and whether SDL was shut down at exit, in the order they came.
+// a child process. The fake traces every call to standard error. Each ending
+// is seen twice: with the program's standard output joined to the trace, so
+// one text shows the calls, the line printed and whether SDL was shut down at
+// exit, in the order they came; and with the two streams apart, so a line
+// written to the wrong one is caught.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "fake_platform.h"
 #include "viewer.h"
 
 namespace {
 
-int runJoined()
+// Runs the program with its standard output sent to the file at stdout_path,
+// or joined to standard error when that is null.
+int runWithStdoutTo(const char* stdout_path)
 {
     // Whatever the test runner has buffered goes out first, to the old stdout.
     fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
+    const int out = stdout_path == nullptr ? STDERR_FILENO : open(stdout_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || dup2(out, STDOUT_FILENO) < 0) {
+        std::perror(stdout_path);
+        std::_Exit(99);
+    }
     char name[] = "gridwalk";
     char* argv[] = {name, nullptr};
     return SDL_main(1, argv);
+}
+
+// Where a child of the running test puts its standard output: named after the
+// test, which the child, started afresh, shares with its parent.
+std::string stdoutPath()
+{
+    return testing::TempDir() + "gridwalk_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".out";
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The joined text less the program's own line: what standard error holds
+// when the streams are apart.
+std::string withoutLine(std::string joined, const std::string& line)
+{
+    const std::size_t at = joined.find(line);
+    if (at != std::string::npos) joined.erase(at, line.size());
+    return joined;
+}
+
+// Both runs of an ending whose every byte is known: joined, the text is
+// joined; apart, standard output holds line alone and standard error the rest.
+void expectEnds(int status, const std::string& joined, const std::string& line)
+{
+    EXPECT_EXIT(std::exit(runWithStdoutTo(nullptr)), testing::ExitedWithCode(status), testing::StrEq(joined));
+    EXPECT_EXIT(std::exit(runWithStdoutTo(stdoutPath().c_str())), testing::ExitedWithCode(status),
+                testing::StrEq(withoutLine(joined, line)));
+    EXPECT_EQ(contentsOf(stdoutPath()), line) << "standard output";
 }
 
 class ExitTest : public testing::Test {
@@ -45,10 +91,11 @@ TEST_F(ExitTest, InitFailurePrintsItsLineAndExitsWithoutShutDown)
         start_up.error = "No available video device";
         start_up.trace_to_stderr = true;
         fake::reset(start_up);
-        EXPECT_EXIT(runJoined(), testing::ExitedWithCode(1),
-                    testing::StrEq("SDL_Init(48)\n"
-                                   "SDL_GetError()\n"
-                                   "Unable to init SDL: No available video device\n"));
+        expectEnds(1,
+                   "SDL_Init(48)\n"
+                   "SDL_GetError()\n"
+                   "Unable to init SDL: No available video device\n",
+                   "Unable to init SDL: No available video device\n");
     }
 }
 
@@ -61,13 +108,14 @@ TEST_F(ExitTest, VideoModeFailurePrintsItsLineThenShutsSdlDown)
     fake::reset(start_up);
     // 2147483650 is SDL_FULLSCREEN | SDL_OPENGL. The line comes before the
     // shut-down: it is flushed before exit runs the handlers.
-    EXPECT_EXIT(runJoined(), testing::ExitedWithCode(1),
-                testing::StrEq("SDL_Init(48)\n"
-                               "SDL_VideoDriverName(1, 32)\n"
-                               "SDL_SetVideoMode(1280, 1024, 32, 2147483650)\n"
-                               "SDL_GetError()\n"
-                               "Unable to set 1280x1024 video: No video mode large enough for 1280x1024\n"
-                               "SDL_Quit()\n"));
+    expectEnds(1,
+               "SDL_Init(48)\n"
+               "SDL_VideoDriverName(1, 32)\n"
+               "SDL_SetVideoMode(1280, 1024, 32, 2147483650)\n"
+               "SDL_GetError()\n"
+               "Unable to set 1280x1024 video: No video mode large enough for 1280x1024\n"
+               "SDL_Quit()\n",
+               "Unable to set 1280x1024 video: No video mode large enough for 1280x1024\n");
 }
 
 // SDL 2 under sdl12-compat falls back by itself to a driver that shows
@@ -75,12 +123,9 @@ TEST_F(ExitTest, VideoModeFailurePrintsItsLineThenShutsSdlDown)
 // the user named is honoured, whatever it shows.
 TEST_F(ExitTest, UnseenDriverSdlFellBackToFailsLikeNoDisplay)
 {
-    const char* const no_display =
-        "SDL_Init(48)\n"
-        "SDL_VideoDriverName(1, 32)\n"
+    const char* const no_display_line =
         "Unable to set 1280x1024 video: no display found (SDL fell back to its %s video "
-        "driver, which shows nothing)\n"
-        "SDL_Quit()\n";
+        "driver, which shows nothing)\n";
     struct Case {
         const char* name;
         const char* driver;     // what SDL reports having chosen
@@ -111,13 +156,14 @@ TEST_F(ExitTest, UnseenDriverSdlFellBackToFailsLikeNoDisplay)
         fake::reset(start_up);
         fake::script({{{fake::quit()}}});
         if (c.fails) {
-            char want[256];
-            std::snprintf(want, sizeof want, no_display, c.driver);
-            EXPECT_EXIT(std::exit(runJoined()), testing::ExitedWithCode(1), testing::StrEq(want));
+            char line[256];
+            std::snprintf(line, sizeof line, no_display_line, c.driver);
+            expectEnds(1, std::string("SDL_Init(48)\nSDL_VideoDriverName(1, 32)\n") + line + "SDL_Quit()\n", line);
         } else {
-            EXPECT_EXIT(std::exit(runJoined()), testing::ExitedWithCode(0),
+            EXPECT_EXIT(std::exit(runWithStdoutTo(stdoutPath().c_str())), testing::ExitedWithCode(0),
                         testing::AllOf(testing::HasSubstr("SDL_SetVideoMode(1280, 1024, 32, 2147483650)\n"),
                                        testing::EndsWith("SDL_GL_SwapBuffers()\nSDL_Quit()\n")));
+            EXPECT_EQ(contentsOf(stdoutPath()), "") << "standard output";
         }
     }
     unsetenv("SDL_VIDEODRIVER");
@@ -129,8 +175,9 @@ TEST_F(ExitTest, NormalQuitReturnsZeroAndShutsSdlDownAtExit)
     start_up.trace_to_stderr = true;
     fake::reset(start_up);
     fake::script({{{fake::quit()}}});
-    EXPECT_EXIT(std::exit(runJoined()), testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(runWithStdoutTo(stdoutPath().c_str())), testing::ExitedWithCode(0),
                 testing::EndsWith("glFlush()\nSDL_GL_SwapBuffers()\nSDL_Quit()\n"));
+    EXPECT_EQ(contentsOf(stdoutPath()), "") << "standard output";
 }
 
 }  // namespace

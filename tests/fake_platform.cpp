@@ -47,6 +47,10 @@ SDL_Surface g_surface;
 
 long g_allocations = 0;
 long g_allocations_at_loop_start = -1;
+bool g_allocate_each_frame = false;
+// The last frame's block, freed when the next is taken or at reset: it is
+// stored where any later call may read it, so no compiler can drop it.
+void* g_frame_block = nullptr;
 
 std::size_t formatInto(char* out, std::size_t capacity, const char* name, const double* args, int argc)
 {
@@ -183,6 +187,9 @@ void reset(const StartUp& start_up)
     g_pointer_x = 640;
     g_pointer_y = 512;
     g_allocations_at_loop_start = -1;
+    g_allocate_each_frame = false;
+    std::free(g_frame_block);
+    g_frame_block = nullptr;
 }
 
 void script(std::vector<Pass> passes) { g_passes = std::move(passes); }
@@ -225,6 +232,8 @@ long allocationsSinceLoopStart()
 {
     return g_allocations_at_loop_start < 0 ? 0 : g_allocations - g_allocations_at_loop_start;
 }
+
+void allocateEachFrame() { g_allocate_each_frame = true; }
 
 }  // namespace fake
 
@@ -316,7 +325,14 @@ void SDL_WarpMouse(Uint16 x, Uint16 y)
     g_pointer_y = y;
 }
 
-void SDL_GL_SwapBuffers(void) { record("SDL_GL_SwapBuffers"); }
+void SDL_GL_SwapBuffers(void)
+{
+    record("SDL_GL_SwapBuffers");
+    if (g_allocate_each_frame) {
+        std::free(g_frame_block);
+        g_frame_block = std::malloc(1);
+    }
+}
 
 // ---- GL ----
 

@@ -73,6 +73,11 @@ bool scriptOverran();
 bool recordOverflowed();
 // Heap allocations made since the loop's first event poll.
 long allocationsSinceLoopStart();
+// From now until the next reset, each SDL_GL_SwapBuffers takes a heap block
+// and keeps it past the frame, as a loop that allocated would: the proof that
+// the counter sees what such a loop does. The block lives in this file, out
+// of the optimiser's reach at the call site.
+void allocateEachFrame();
 
 }  // namespace fake
 

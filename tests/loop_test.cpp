@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 
 #include "fake_platform.h"
 #include "pose.h"
@@ -321,14 +320,27 @@ TEST_F(LoopTest, ArgumentsChangeNothing)
 
 TEST_F(LoopTest, LoopMakesNoHeapAllocation)
 {
-    run({{{fake::keyDown(SDLK_w), fake::keyDown(SDLK_a)}, {SDLK_w, SDLK_a}, std::make_pair(100, 900)},
-         {{fake::mouseMotion(1, 1), fake::keyUp(SDLK_a)}, {SDLK_w}, std::make_pair(1279, 0)},
-         {{fake::keyDown(SDLK_ESCAPE)}, {SDLK_s, SDLK_d}, std::nullopt}});
-    EXPECT_EQ(fake::allocationsSinceLoopStart(), 0);
-
-    // The counter does see an allocation, so the zero above means something.
-    auto probe = std::make_unique<int>(1);
-    EXPECT_EQ(fake::allocationsSinceLoopStart(), 1);
+    struct Case {
+        const char* name;
+        bool allocate_each_frame;
+        long allocations;
+    };
+    const Case cases[] = {
+        {"the viewer's loop", false, 0},
+        // The counter's own check: three passes, three frames, three blocks.
+        // Without it a counter that saw nothing would pass the row above.
+        {"a loop that takes a block each frame", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::reset();
+        if (c.allocate_each_frame) fake::allocateEachFrame();
+        run({{{fake::keyDown(SDLK_w), fake::keyDown(SDLK_a)}, {SDLK_w, SDLK_a}, std::make_pair(100, 900)},
+             {{fake::mouseMotion(1, 1), fake::keyUp(SDLK_a)}, {SDLK_w}, std::make_pair(1279, 0)},
+             {{fake::keyDown(SDLK_ESCAPE)}, {SDLK_s, SDLK_d}, std::nullopt}});
+        EXPECT_EQ(fake::allocationsSinceLoopStart(), c.allocations);
+    }
+    fake::reset();
 }
 
 }  // namespace

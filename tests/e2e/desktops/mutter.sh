@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
 # GNOME's compositor mutter, headless, with one 1280x1024 virtual monitor, as
-# a Wayland compositor with Xwayland for X clients. It runs in a mount
-# namespace of its own whose /tmp is a private tmpfs: mutter picks its own
-# display numbers, and its X lock files and socket files stay apart from
-# every other X server's (X clients outside reach it through its abstract
-# socket). A private D-Bus session bus carries mutter's interfaces.
-# `start DIR` (DIR not under /tmp) leaves it running and writes, once X and
-# Wayland clients can connect: DIR/display (":N") and DIR/env, the
-# environment a client needs (XAUTHORITY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR,
-# DBUS_SESSION_BUS_ADDRESS), one NAME=VALUE a line. `stop DIR` ends it all.
+# a Wayland compositor with Xwayland for X clients. A private D-Bus session
+# bus carries mutter's interfaces. `start DIR` (DIR anywhere, under /tmp too)
+# leaves it running and writes, once X and Wayland clients can connect:
+# DIR/display (":N") and DIR/env, the environment a client needs
+# (XAUTHORITY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS),
+# one NAME=VALUE a line. `stop DIR` ends it all.
 set -euo pipefail
 verb=$1 dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +14,7 @@ source "$here/common.sh"
 stop() {
   rm -f "$dir/display" "$dir/env" "$dir/ready"
   # mutter ends Xwayland itself, but leaves the command it ran after `--`
-  # running; the holder then ends the bus, and the namespace goes with it.
+  # running; the holder then ends the bus.
   end_pid "$dir/mutter.pid" 10
   end_pid "$dir/command.pid"
   end_pid "$dir/holder.pid"
@@ -35,31 +32,13 @@ case $verb in
     rm -rf "$dir/runtime" "$dir/bus"
     for sub in runtime config cache data; do mkdir -p "$dir/$sub"; done
     chmod 700 "$dir/runtime"
-    # unshare makes the new namespace's mounts private, which it cannot do
-    # in a chroot whose root is no mount point; there the mounts must be
-    # private already, or the tmpfs below would show outside too. Where the
-    # mount that holds /tmp lies outside the root altogether, as in a root
-    # that mmdebstrap made, findmnt finds none: that /tmp is the root's own,
-    # apart from the machine's, and mutter uses it as it is.
-    propagation=private
-    private_tmp=1
-    if ! unshare --mount --propagation private true 2>/dev/null; then
-      tmp_propagation=$(findmnt -n -o PROPAGATION --target /tmp || true)
-      if [[ -z $tmp_propagation ]]; then
-        private_tmp=0
-      elif [[ $tmp_propagation != private ]]; then
-        echo "mutter: cannot give it a private /tmp here" >&2
-        exit 1
-      fi
-      propagation=unchanged
-    fi
-    # The holder makes the private /tmp, starts the bus and mutter, and ends
-    # the bus when mutter ends. mutter runs the command after `--` once it is
-    # up, with DISPLAY, WAYLAND_DISPLAY and XAUTHORITY set for it: it writes
-    # them down and stays, since mutter would quit with it.
-    DIR=$dir PRIVATE_TMP=$private_tmp setsid unshare --mount --propagation "$propagation" -- bash -c '
+    # The holder starts the bus and mutter, and ends the bus when mutter
+    # ends. mutter runs the command after `--` once it is up, with DISPLAY,
+    # WAYLAND_DISPLAY and XAUTHORITY set for it: it writes them down and
+    # stays, since mutter would quit with it. Its Xwayland takes a display
+    # number the way every X server does, by its lock file in /tmp.
+    DIR=$dir setsid bash -c '
       set -eu
-      if ((PRIVATE_TMP)); then mount -t tmpfs -o mode=1777,size=64m gridwalk-tmp /tmp; fi
       mkdir -p -m 1777 /tmp/.X11-unix
       export XDG_RUNTIME_DIR=$DIR/runtime XDG_CONFIG_HOME=$DIR/config
       export XDG_CACHE_HOME=$DIR/cache XDG_DATA_HOME=$DIR/data
@@ -85,8 +64,8 @@ case $verb in
         xauthority=$(sed -n 's/^XAUTHORITY=//p' "$dir/ready")
         wayland=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$dir/ready")
         # Ready when mutter manages the X screen and the Wayland socket is there.
-        if DISPLAY=$display XAUTHORITY=$xauthority xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
-             grep -q 'window id' && [[ -S $dir/runtime/$wayland ]]; then
+        if [[ $(DISPLAY=$display XAUTHORITY=$xauthority xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* &&
+              -S $dir/runtime/$wayland ]]; then
           { echo "XAUTHORITY=$xauthority"; echo "WAYLAND_DISPLAY=$wayland"
             echo "XDG_RUNTIME_DIR=$dir/runtime"; echo "DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus"; } >"$dir/env"
           echo "$display" >"$dir/display"
