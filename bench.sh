@@ -33,7 +33,7 @@ build() {
 }
 
 scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgl1-mesa-dri \
-  libx11-dev libbenchmark-dev xvfb libsdl1.2-compat
+  libx11-dev libbenchmark-dev xvfb --if-available libsdl1.2-compat
 mkdir -p "$dir"
 step build build
 # One line per runtime: name, kind, version, SDL 2 version or -, library,

@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Beyond the build: an X server with software OpenGL to run the viewer on,
-# sdl12-compat so it runs on both SDL 1.2 libraries where there are two, the
+# sdl12-compat so it runs on both SDL 1.2 libraries where there are two (a
+# release whose only SDL 1.2 is sdl12-compat has no such package), the
 # desktops it runs under (window managers, mutter, Xorg), the X libraries the
 # end-to-end driver is built with, the tools that check the menu entry and the
 # manual page, build the Debian package, check it and install it on a fresh
@@ -16,12 +17,13 @@ cd "$(dirname "$0")"
 # Python's GObject bindings. The benchmark programs are built too, not run,
 # so that the gates keep them compiling and clean.
 scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
-  libgl1-mesa-dri libsdl1.2-compat xvfb libx11-dev libxtst-dev libxdamage-dev xdotool imagemagick \
+  libgl1-mesa-dri xvfb libx11-dev libxtst-dev libxdamage-dev xdotool imagemagick \
   desktop-file-utils man-db groff-base mandoc \
   build-essential debhelper lintian devscripts blhc appstream mmdebstrap \
   libbenchmark-dev valgrind clang-format clang-tidy cppcheck gdb \
   openbox xfwm4 xfconf dbus mutter xwayland x11-utils mount xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils \
-  pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base gir1.2-gstreamer-1.0 python3-gi
+  pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base gir1.2-gstreamer-1.0 python3-gi \
+  --if-available libsdl1.2-compat
 scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
 # A viewer that hung at start-up and was started again is written down here
 # by the end-to-end tests (see tests/e2e/e2e_test.cpp), and reported below.

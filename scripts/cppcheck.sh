@@ -7,9 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Versions from 2.11 on look at fewer branches unless told to look at all,
-# and say so; 2.10 always looks at all and knows no such option.
+# and say so; 2.10 always looks at all and knows no such option. The help is
+# read whole: piped into `grep -q`, cppcheck could die of SIGPIPE when grep
+# quits at the match, and pipefail would take that for no such option.
 check_level=()
-cppcheck --help | grep -q -- '--check-level=' && check_level=(--check-level=exhaustive)
+[[ $(cppcheck --help) == *--check-level=* ]] && check_level=(--check-level=exhaustive)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! cppcheck --quiet --error-exitcode=1 --inconclusive "${check_level[@]}" \
