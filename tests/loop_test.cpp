@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
-
 #include "fake_platform.h"
 #include "pose.h"
 #include "viewer.h"
