@@ -36,8 +36,9 @@ scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgl1-mesa-dr
   libx11-dev libbenchmark-dev xvfb --if-available libsdl1.2-compat
 mkdir -p "$dir"
 step build build
-# One line per runtime: name, kind, version, SDL 2 version or -, library,
-# LD_LIBRARY_PATH or -. The first is the loader's default.
+# One line per runtime: name, kind, version, SDL 2 version or -, SDL 3
+# version or -, library, LD_LIBRARY_PATH or -. The first is the loader's
+# default.
 mapfile -t runtimes <"$dir/sdl-runtimes.tsv"
 echo "build: $dir (Release), ${#runtimes[@]} SDL 1.2 runtimes"
 field() { cut -f "$2" <<<"${runtimes[$1]}"; }
@@ -45,8 +46,10 @@ field() { cut -f "$2" <<<"${runtimes[$1]}"; }
 title() {
   if [[ $(field "$1" 4) == - ]]; then
     echo "$(field "$1" 2) SDL $(field "$1" 3)"
-  else
+  elif [[ $(field "$1" 5) == - ]]; then
     echo "$(field "$1" 2) $(field "$1" 3) (SDL $(field "$1" 4))"
+  else
+    echo "$(field "$1" 2) $(field "$1" 3) (sdl2-compat $(field "$1" 4), SDL $(field "$1" 5))"
   fi
 }
 
@@ -65,7 +68,7 @@ echo "calls: moveCamera, strafeCamera, rotateCamera, moveMouse measured"
 # The same binaries on every runtime: the loader picks it.
 subjects=()
 for i in "${!runtimes[@]}"; do
-  libdir=$(field "$i" 6)
+  libdir=$(field "$i" 7)
   if [[ $libdir == - ]]; then
     step "frame_$i" env -u LD_LIBRARY_PATH "$dir/bench/frame_cost"
   else

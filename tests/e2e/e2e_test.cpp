@@ -37,8 +37,10 @@ struct Setup {
     // The runtime's name, kind-version: classic-1.2.15.
     std::string runtime;
     std::string kind;
-    // The SDL 2 version under sdl12-compat, "-" under the classic library.
+    // The SDL 2 version under sdl12-compat, "-" under the classic library,
+    // and the SDL 3 version under that SDL 2 (sdl2-compat), "-" for none.
     std::string sdl2;
+    std::string sdl3 = "-";
     // The library file's real path, and the LD_LIBRARY_PATH that makes the
     // loader pick it ("-": none, it is the default).
     std::string sdl_library;
@@ -61,6 +63,15 @@ struct Setup {
 
     // sdl12-compat reads the pointer and scales the picture its own way.
     bool compat() const { return kind == "sdl12-compat"; }
+    // SDL 3 beneath: it has no fallback driver without a display, and picks
+    // Wayland before X11 where both are there.
+    bool overSdl3() const { return sdl3 != "-"; }
+    // How the runtime is called in messages: "sdl12-compat-1.2.68 over SDL 2.32.4".
+    std::string described() const
+    {
+        if (overSdl3()) return runtime + " over sdl2-compat " + sdl2 + " over SDL " + sdl3;
+        return compat() ? runtime + " over SDL " + sdl2 : runtime;
+    }
 };
 Setup setup;
 
@@ -141,7 +152,12 @@ Environment runtimeEnvironment(const XServer& server)
 {
     Environment environment = server.environment;
     environment["DISPLAY"] = server.display;
-    environment["SDL_VIDEODRIVER"] = std::nullopt;
+    // Under a Wayland compositor (mutter) the desktop gives both displays, and
+    // SDL 3 would take Wayland, where these tests cannot watch the viewer:
+    // there X11 is named, as a user would to get it.
+    const auto wayland = environment.find("WAYLAND_DISPLAY");
+    const bool wayland_too = wayland != environment.end() && wayland->second.has_value();
+    environment["SDL_VIDEODRIVER"] = setup.overSdl3() && wayland_too ? std::optional<std::string>("x11") : std::nullopt;
     environment["LD_LIBRARY_PATH"] =
         setup.sdl_library_dir == "-" ? std::nullopt : std::optional<std::string>(setup.sdl_library_dir);
     // SDL 2 asks D-Bus for a session bus; with none given, libdbus would
@@ -151,14 +167,16 @@ Environment runtimeEnvironment(const XServer& server)
 }
 
 // "" when the running viewer has loaded the runtime under test, its library
-// file and, for sdl12-compat, SDL 2 under it; otherwise what it loaded.
+// file and, for sdl12-compat, SDL 2 under it and SDL 3 under that where the
+// build found it; otherwise what it loaded.
 std::string runtimeCheck(const ViewerProcess& viewer)
 {
     const std::string sdl = viewer.mappedLibrary("libSDL-1.2.so");
     const bool has_sdl2 = !viewer.mappedLibrary("libSDL2-2.0.so").empty();
-    if (sdl != setup.sdl_library || has_sdl2 != setup.compat()) {
-        return "wanted " + setup.runtime + " (" + setup.sdl_library + "), the viewer loaded '" + sdl + "'" +
-               (has_sdl2 ? " and SDL 2" : " and no SDL 2");
+    const bool has_sdl3 = !viewer.mappedLibrary("libSDL3.so").empty();
+    if (sdl != setup.sdl_library || has_sdl2 != setup.compat() || has_sdl3 != setup.overSdl3()) {
+        return "wanted " + setup.described() + " (" + setup.sdl_library + "), the viewer loaded '" + sdl + "'" +
+               (has_sdl2 ? " and SDL 2" : " and no SDL 2") + (has_sdl3 ? " and SDL 3" : " and no SDL 3");
     }
     return "";
 }
@@ -820,27 +838,31 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
         const char* driver;  // SDL_VIDEODRIVER, nullptr: unset
         const char* term;    // TERM, nullptr: unset
         const char* classic;
-        const char* compat;
+        const char* compat;  // sdl12-compat over SDL 2
+        const char* sdl3;    // sdl12-compat over sdl2-compat over SDL 3
     };
     // What ssh passes on from a terminal; a terminal type Debian always has.
     constexpr const char* kSshTerm = "xterm-256color";
     const char* const no_display =
         "Unable to set 1280x1024 video: no display found (SDL fell back to its offscreen video driver, "
         "which shows nothing)";
+    const char* const no_device = "Unable to init SDL: No available video device";
     const Case cases[] = {
         // SDL 2 falls back to its offscreen driver; the classic library to
-        // a text-mode one that has no such mode.
+        // a text-mode one that has no such mode; SDL 3 falls back to none.
         {"no display at all", nullptr, kSshTerm,
-         "Unable to set 1280x1024 video: No video mode large enough for 1280x1024", no_display},
+         "Unable to set 1280x1024 video: No video mode large enough for 1280x1024", no_display, no_device},
         // The classic library's text-mode driver ends the process itself,
         // status 1, when the terminal is unknown: "Error opening terminal"
         // on standard error, and not the viewer's line.
-        {"no display, no TERM", nullptr, nullptr, "", no_display},
-        {"x11 named, no X display", "x11", kSshTerm, "Unable to init SDL: ", "Unable to init SDL: "},
-        {"a driver that does not exist", "nosuch", kSshTerm, "Unable to init SDL: ", "Unable to init SDL: "},
+        {"no display, no TERM", nullptr, nullptr, "", no_display, no_device},
+        {"x11 named, no X display", "x11", kSshTerm,
+         "Unable to init SDL: ", "Unable to init SDL: ", "Unable to init SDL: "},
+        {"a driver that does not exist", "nosuch", kSshTerm,
+         "Unable to init SDL: ", "Unable to init SDL: ", "Unable to init SDL: "},
         {"dummy named: no OpenGL", "dummy", kSshTerm,
-         "Unable to set 1280x1024 video: ", "Unable to set 1280x1024 video: "},
-        {"offscreen named: honoured where it exists", "offscreen", kSshTerm, "Unable to init SDL: ", nullptr},
+         "Unable to set 1280x1024 video: ", "Unable to set 1280x1024 video: ", "Unable to set 1280x1024 video: "},
+        {"offscreen named: honoured where it exists", "offscreen", kSshTerm, "Unable to init SDL: ", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -849,7 +871,7 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
         environment["WAYLAND_DISPLAY"] = std::nullopt;
         environment["SDL_VIDEODRIVER"] = c.driver == nullptr ? std::nullopt : std::optional<std::string>(c.driver);
         environment["TERM"] = c.term == nullptr ? std::nullopt : std::optional<std::string>(c.term);
-        const char* line = setup.compat() ? c.compat : c.classic;
+        const char* line = setup.overSdl3() ? c.sdl3 : setup.compat() ? c.compat : c.classic;
         ViewerProcess viewer(setup.viewer, environment);
         if (line == nullptr) {
             EXPECT_EQ(endingWithin(viewer, kRunsUnseenFor), "still running after 2000 ms");
@@ -882,11 +904,7 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
 // Says which runtime the tests run on, once they run (not while CTest lists them).
 class SayRuntime : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        const std::string under = setup.compat() ? " over SDL " + setup.sdl2 : "";
-        std::printf("runtime: %s%s, %s\n", setup.runtime.c_str(), under.c_str(), setup.sdl_library.c_str());
-    }
+    void SetUp() override { std::printf("runtime: %s, %s\n", setup.described().c_str(), setup.sdl_library.c_str()); }
 };
 
 }  // namespace e2e
@@ -900,6 +918,7 @@ int main(int argc, char** argv)
         {"--runtime=", &Setup::runtime},
         {"--kind=", &Setup::kind},
         {"--sdl2=", &Setup::sdl2},
+        {"--sdl3=", &Setup::sdl3},
         {"--sdl-library=", &Setup::sdl_library},
         {"--sdl-library-dir=", &Setup::sdl_library_dir},
         {"--xvfb-dir=", &Setup::xvfb_dir},

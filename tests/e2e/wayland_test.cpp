@@ -1,8 +1,10 @@
 // End-to-end tests on native Wayland: the real gridwalk binary on
-// sdl12-compat with SDL_VIDEODRIVER=wayland and no X display, as a client of
-// headless mutter, with input through mutter's RemoteDesktop interface and
-// the monitor's frames read back through its ScreenCast. Run once per
-// sdl12-compat runtime; the command line says which.
+// sdl12-compat as a client of headless mutter, with input through mutter's
+// RemoteDesktop interface and the monitor's frames read back through its
+// ScreenCast. Over SDL 3 it gets what a GNOME session gives, both displays,
+// and goes to Wayland by itself; over SDL 2, which would pick X11, it gets
+// SDL_VIDEODRIVER=wayland and no X display. Run once per sdl12-compat
+// runtime; the command line says which.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,8 +38,10 @@ struct Setup {
     std::string viewer;
     // The runtime's name, kind-version: sdl12-compat-1.2.68.
     std::string runtime;
-    // The SDL 2 version under it.
+    // The SDL 2 version under it, and the SDL 3 version under that SDL 2
+    // (sdl2-compat), "-" for none.
     std::string sdl2;
+    std::string sdl3 = "-";
     // The library file's real path, and the LD_LIBRARY_PATH that makes the
     // loader pick it ("-": none, it is the default).
     std::string sdl_library;
@@ -44,6 +49,18 @@ struct Setup {
     // Where tests/e2e/desktops/mutter-screencast.sh runs mutter: DIR/env.
     std::string mutter_dir;
     std::string helper;
+
+    bool overSdl3() const { return sdl3 != "-"; }
+    // How the runtime is called in messages: "sdl12-compat-1.2.68 over SDL 2.32.4".
+    std::string described() const
+    {
+        return runtime + (overSdl3() ? " over sdl2-compat " + sdl2 + " over SDL " + sdl3 : " over SDL " + sdl2);
+    }
+    // How the viewer was pointed at Wayland, for messages.
+    std::string how() const
+    {
+        return overSdl3() ? "with X11 there too, as SDL 3 picks it by default" : "with SDL_VIDEODRIVER=wayland";
+    }
 };
 Setup setup;
 
@@ -75,33 +92,44 @@ constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{10000};
 // The viewer's environment: mutter's Wayland socket, runtime directory and
 // bus (without a bus of its own SDL 2 may start one through dbus-launch, and
-// leave it running), SDL told to use Wayland, no X display to fall back on,
-// and the runtime under test.
-std::map<std::string, std::optional<std::string>> viewerEnvironment(const std::map<std::string, std::string>& mutter)
+// leave it running), and the runtime under test. Over SDL 3, mutter's X
+// display too, as a GNOME session has it: SDL 3 picks Wayland first. Over
+// SDL 2, which picks X11 first, SDL is told to use Wayland, with no X display
+// to fall back on.
+std::map<std::string, std::optional<std::string>> viewerEnvironment(const std::map<std::string, std::string>& mutter,
+                                                                    const std::string& x_display)
 {
     std::map<std::string, std::optional<std::string>> environment;
-    for (const char* name : {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}) {
+    for (const char* name : {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"}) {
         const auto found = mutter.find(name);
         environment[name] = found == mutter.end() ? std::nullopt : std::optional<std::string>(found->second);
     }
-    environment["SDL_VIDEODRIVER"] = "wayland";
-    environment["DISPLAY"] = std::nullopt;
-    environment["XAUTHORITY"] = std::nullopt;
+    if (setup.overSdl3()) {
+        environment["SDL_VIDEODRIVER"] = std::nullopt;
+        environment["DISPLAY"] = x_display;
+    } else {
+        environment["SDL_VIDEODRIVER"] = "wayland";
+        environment["DISPLAY"] = std::nullopt;
+        environment["XAUTHORITY"] = std::nullopt;
+    }
     environment["LD_LIBRARY_PATH"] =
         setup.sdl_library_dir == "-" ? std::nullopt : std::optional<std::string>(setup.sdl_library_dir);
     return environment;
 }
 
 // "" when the running viewer has loaded the runtime under test, SDL 2 under
-// it and the Wayland client library; otherwise what it loaded.
+// it, SDL 3 under that where the build found it, and Wayland's EGL window
+// library, which SDL loads for its Wayland driver alone and keeps only once
+// that driver is the one in use; otherwise what it loaded.
 std::string runtimeCheck(const ViewerProcess& viewer)
 {
     const std::string sdl = viewer.mappedLibrary("libSDL-1.2.so");
     const std::string sdl2 = viewer.mappedLibrary("libSDL2-2.0.so");
-    const std::string wayland = viewer.mappedLibrary("libwayland-client.so");
-    if (sdl != setup.sdl_library || sdl2.empty() || wayland.empty()) {
-        return "wanted " + setup.runtime + " (" + setup.sdl_library + ") over SDL 2 on Wayland; the viewer loaded '" +
-               sdl + "', SDL 2 '" + sdl2 + "', Wayland's client library '" + wayland + "'";
+    const std::string sdl3 = viewer.mappedLibrary("libSDL3.so");
+    const std::string wayland = viewer.mappedLibrary("libwayland-egl.so");
+    if (sdl != setup.sdl_library || sdl2.empty() || sdl3.empty() == setup.overSdl3() || wayland.empty()) {
+        return "wanted " + setup.described() + " (" + setup.sdl_library + ") on Wayland; the viewer loaded '" + sdl +
+               "', SDL 2 '" + sdl2 + "', SDL 3 '" + sdl3 + "', Wayland's EGL window library '" + wayland + "'";
     }
     return "";
 }
@@ -196,6 +224,8 @@ protected:
         mutter_ = readEnvironmentFile(setup.mutter_dir + "/env");
         ASSERT_EQ(mutter_.count("WAYLAND_DISPLAY"), 1U)
             << "no mutter recorded in " << setup.mutter_dir << "/env: is the fixture wayland_mutter_start run?";
+        std::ifstream display_file(setup.mutter_dir + "/display");
+        ASSERT_TRUE(std::getline(display_file, x_display_)) << "no X display recorded in " << setup.mutter_dir;
         const std::map<std::string, std::string> helper_environment = {
             {"DBUS_SESSION_BUS_ADDRESS", mutter_["DBUS_SESSION_BUS_ADDRESS"]},
             {"XDG_RUNTIME_DIR", mutter_["XDG_RUNTIME_DIR"]},
@@ -217,7 +247,7 @@ protected:
     void start()
     {
         ASSERT_EQ(remote_->place(kStartPointerX, kStartPointerY), "");
-        viewer_ = std::make_unique<ViewerProcess>(setup.viewer, viewerEnvironment(mutter_));
+        viewer_ = std::make_unique<ViewerProcess>(setup.viewer, viewerEnvironment(mutter_, x_display_));
         ASSERT_EQ(waitForGrid(), "");
         ASSERT_EQ(runtimeCheck(*viewer_), "");
     }
@@ -231,9 +261,9 @@ protected:
         std::string why;
         while (true) {
             if (!viewer_->running()) {
-                return "the viewer ended at start-up, on SDL " + setup.sdl2 +
-                       " with SDL_VIDEODRIVER=wayland: " + endingWithin(*viewer_, milliseconds(0)) +
-                       "\nstdout: " + viewer_->output() + "\nstderr: " + viewer_->errors();
+                return "the viewer ended at start-up, on " + setup.described() + " " + setup.how() + ": " +
+                       endingWithin(*viewer_, milliseconds(0)) + "\nstdout: " + viewer_->output() +
+                       "\nstderr: " + viewer_->errors();
             }
             if (std::chrono::steady_clock::now() >= deadline) {
                 return "no grid on mutter's monitor " + std::to_string(kStartTimeout.count()) +
@@ -303,6 +333,8 @@ protected:
     }
 
     std::map<std::string, std::string> mutter_;
+    // Its Xwayland's display, ":N".
+    std::string x_display_;
     std::unique_ptr<MutterRemote> remote_;
     std::unique_ptr<ViewerProcess> viewer_;
 };
@@ -417,8 +449,8 @@ class SayRuntime : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        std::printf("runtime: %s over SDL %s, %s, natively on Wayland under mutter\n", setup.runtime.c_str(),
-                    setup.sdl2.c_str(), setup.sdl_library.c_str());
+        std::printf("runtime: %s, %s, natively on Wayland under mutter %s\n", setup.described().c_str(),
+                    setup.sdl_library.c_str(), setup.how().c_str());
     }
 };
 
@@ -432,6 +464,7 @@ int main(int argc, char** argv)
         {"--viewer=", &Setup::viewer},
         {"--runtime=", &Setup::runtime},
         {"--sdl2=", &Setup::sdl2},
+        {"--sdl3=", &Setup::sdl3},
         {"--sdl-library=", &Setup::sdl_library},
         {"--sdl-library-dir=", &Setup::sdl_library_dir},
         {"--mutter-dir=", &Setup::mutter_dir},

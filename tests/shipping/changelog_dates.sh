@@ -17,8 +17,8 @@ unset SOURCE_DATE_EPOCH
 rm -rf "$work"
 mkdir -p "$work"
 cat >"$work/read.cmake" <<CMAKE
-include($module)
-gridwalk_read_changelog(\${CHANGELOG} version numbers date)
+include("$module")
+gridwalk_read_changelog("\${CHANGELOG}" version numbers date)
 message("\${version} \${numbers} \${date}")
 CMAKE
 # A changelog with the given heading version and trailer date, a second,

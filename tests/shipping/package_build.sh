@@ -28,10 +28,11 @@ fi
 : "${DEB_BUILD_OPTIONS=parallel=$(nproc)}"
 export DEB_BUILD_OPTIONS
 start=$SECONDS
-if ! { (cd "$out" && dpkg-source -b "${tree##*/}") && (cd "$tree" && dpkg-buildpackage -us -uc -b); } >"$log" 2>&1; then
+if ! { (cd "$built" && dpkg-source -b "${tree##*/}") && (cd "$tree" && dpkg-buildpackage -us -uc -b); } >"$log" 2>&1; then
   tail -n 20 "$log"; echo "FAIL dpkg-buildpackage, log: $log"; exit 1
 fi
 seconds=$((SECONDS - start))
+find "$built" -maxdepth 1 -type f -exec mv -t "$out" {} +
 
 failed=0
 for made in "gridwalk_${version}.dsc" "gridwalk_${version}_$arch.deb" "gridwalk-dbgsym_${version}_$arch.deb"; do
@@ -50,5 +51,5 @@ elif [[ -z $tests || $tests == 0 ]]; then
   echo "FAIL the unit and loop tests did not run, or did not all pass: see $log"; failed=1
 fi
 ((failed == 0)) &&
-  echo "ok   gridwalk_${version}_$arch.deb and its source package, built in $seconds s in $tree; tests: $tests"
+  echo "ok   gridwalk_${version}_$arch.deb and its source package, built in $seconds s in $tree, now in $out; tests: $tests"
 exit "$failed"

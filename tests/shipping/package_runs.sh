@@ -13,7 +13,7 @@ dpkg -x "$deb" "$work/root"
 viewer=$work/root/usr/games/gridwalk
 failed=0
 
-while IFS=$'\t' read -r name _ _ _ library dir; do
+while IFS=$'\t' read -r name _ _ _ _ library dir; do
   library_path=
   [[ $dir == - ]] || library_path=$dir
   # The library the loader picks must be the runtime's own file.

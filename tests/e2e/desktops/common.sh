@@ -55,3 +55,16 @@ start_openbox() {
   echo $! >"$dir/wm.pid"
   wait_for_wm "$1" Openbox
 }
+
+# The D-Bus address of a bus listening on the socket file $1. D-Bus takes
+# only letters, digits and -_/.\* as they are; every other byte of the path
+# (a space in a folder's name, say) goes %-escaped, or the bus will not start.
+bus_address() {
+  local LC_ALL=C path=$1 address=unix:path= byte i
+  for ((i = 0; i < ${#path}; i++)); do
+    byte=${path:i:1}
+    [[ $byte == [-0-9A-Za-z_/.\\*] ]] || printf -v byte '%%%02X' "'$byte"
+    address+=$byte
+  done
+  echo "$address"
+}

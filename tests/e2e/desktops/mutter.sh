@@ -37,12 +37,13 @@ case $verb in
     # WAYLAND_DISPLAY and XAUTHORITY set for it: it writes them down and
     # stays, since mutter would quit with it. Its Xwayland takes a display
     # number the way every X server does, by its lock file in /tmp.
-    DIR=$dir setsid bash -c '
+    bus=$(bus_address "$dir/bus")
+    DIR=$dir BUS=$bus setsid bash -c '
       set -eu
       mkdir -p -m 1777 /tmp/.X11-unix
       export XDG_RUNTIME_DIR=$DIR/runtime XDG_CONFIG_HOME=$DIR/config
       export XDG_CACHE_HOME=$DIR/cache XDG_DATA_HOME=$DIR/data
-      export DBUS_SESSION_BUS_ADDRESS=unix:path=$DIR/bus
+      export DBUS_SESSION_BUS_ADDRESS=$BUS
       unset DISPLAY WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER
       dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" &
       bus=$!
@@ -67,7 +68,7 @@ case $verb in
         if [[ $(DISPLAY=$display XAUTHORITY=$xauthority xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* &&
               -S $dir/runtime/$wayland ]]; then
           { echo "XAUTHORITY=$xauthority"; echo "WAYLAND_DISPLAY=$wayland"
-            echo "XDG_RUNTIME_DIR=$dir/runtime"; echo "DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus"; } >"$dir/env"
+            echo "XDG_RUNTIME_DIR=$dir/runtime"; echo "DBUS_SESSION_BUS_ADDRESS=$bus"; } >"$dir/env"
           echo "$display" >"$dir/display"
           echo "mutter: $display, Wayland $wayland"
           exit 0

@@ -35,7 +35,8 @@ case $verb in
     for sub in config cache data runtime; do mkdir -p "$dir/$sub"; done
     chmod 700 "$dir/runtime"
     export XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache XDG_DATA_HOME=$dir/data XDG_RUNTIME_DIR=$dir/runtime
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
+    DBUS_SESSION_BUS_ADDRESS=$(bus_address "$dir/bus")
+    export DBUS_SESSION_BUS_ADDRESS
     dbus-daemon --session --fork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" \
       --print-pid=3 3>"$dir/bus.pid" </dev/null >/dev/null 2>&1
     unset SESSION_MANAGER
