@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
 # Builds the Debian package as Debian does, from a copy of the source tree in
-# OUT/gridwalk-VERSION: the source package with dpkg-source -b, then the
-# binary packages with dpkg-buildpackage -us -uc -b, logged to OUT/build.log.
+# a folder gridwalk-VERSION: the source package with dpkg-source -b, then the
+# binary packages with dpkg-buildpackage -us -uc -b, both put in OUT, the log
+# in OUT/build.log.
 # Checks that both came out under their expected names, and that the build
 # ran the unit and loop tests, or, with nocheck in DEB_BUILD_OPTIONS, built
 # and ran none. `package_build.sh SOURCE OUT`.
 set -euo pipefail
-source_dir=$(realpath "$1") out=$2
+source_dir=$(realpath "$1") out=$(realpath -m "$2")
 version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -SVersion)
 arch=$(dpkg --print-architecture)
-tree=$out/gridwalk-$version log=$out/build.log
+log=$out/build.log
 
 rm -rf "$out"
+mkdir -p "$out"
+# The build itself runs in a scratch folder under TMPDIR, named like OUT, and
+# only what it makes comes to OUT: dpkg-buildflags leaves out the flag that
+# keeps the build's path out of the binaries where that path has a space (a
+# clone in "~/my projects", say), and the package would then differ from one
+# folder to the next.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/gridwalk-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+built=$scratch/${out##*/}
+tree=$built/gridwalk-$version
 mkdir -p "$tree"
 # The working tree as it stands, committed or not, less what git ignores
 # (build trees among it): what a clone would hold once it is committed.
@@ -51,5 +62,5 @@ elif [[ -z $tests || $tests == 0 ]]; then
   echo "FAIL the unit and loop tests did not run, or did not all pass: see $log"; failed=1
 fi
 ((failed == 0)) &&
-  echo "ok   gridwalk_${version}_$arch.deb and its source package, built in $seconds s in $tree, now in $out; tests: $tests"
+  echo "ok   gridwalk_${version}_$arch.deb and its source package, built in $seconds s, now in $out; tests: $tests"
 exit "$failed"
