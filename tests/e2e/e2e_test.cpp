@@ -114,18 +114,10 @@ constexpr long kBytesPerKiB = 1024;
 constexpr milliseconds kTapMs{40};
 // How often the tests look again for a desktop's compositing manager.
 constexpr milliseconds kCompositingPoll{50};
-// Mouse look as the viewer does it: radians of turn and world units of
-// target height per pixel of pointer offset.
-constexpr double kTurnPerPixel = 0.001;
-constexpr double kRaisePerPixel = 0.002;
 // The farthest one pointer move can carry the pointer from the centre, in
 // pixels: SDL keeps it on the screen.
 constexpr int kMostRight = kScreenWidth - 1 - kCentreX;
 constexpr int kMostDown = kScreenHeight - 1 - kCentreY;
-
-// The start pose after one pointer offset of dx, dy pixels from the centre
-// (x right, y down).
-Pose lookedByPointer(int dx, int dy) { return looked(kTurnPerPixel * dx, -kRaisePerPixel * dy); }
 
 using Environment = std::map<std::string, std::optional<std::string>>;
 

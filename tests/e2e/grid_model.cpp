@@ -24,6 +24,9 @@ constexpr double kTargetDistance = 5.0;
 constexpr double kStep = 0.75;
 constexpr double kGridExtent = 500.0;
 constexpr double kGridSpacing = 5.0;
+// Mouse look: radians of turn and world units of target height per pixel.
+constexpr double kTurnPerPixel = 0.001;
+constexpr double kRaisePerPixel = 0.002;
 // How far, in pixels, a lit pixel's centre may lie from the projected line.
 // OpenGL lights pixels within half a pixel across the line; the rest is room
 // for the program's single-precision pose against this double-precision model.
@@ -244,6 +247,8 @@ Pose looked(double right_rad, double up)
     pose.target.y += up;
     return pose;
 }
+
+Pose lookedByPointer(int dx, int dy) { return looked(kTurnPerPixel * dx, -kRaisePerPixel * dy); }
 
 std::string compareWithGrid(const Frame& frame, const Pose& pose)
 {

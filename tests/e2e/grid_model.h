@@ -32,6 +32,10 @@ Pose strafed(int steps);
 // The start pose turned right by right_rad radians (negative: left), its
 // target raised by up world units (negative: lowered).
 Pose looked(double right_rad, double up);
+// The start pose after one pointer offset of dx, dy pixels from the centre
+// (x right, y down), as the viewer's mouse look takes it: 0.001 rad of turn
+// and 0.002 world units of target height per pixel.
+Pose lookedByPointer(int dx, int dy);
 
 // Key repeat as the viewer sets it, in ms: the first repeat after 10, then
 // one every 30; each key-down takes a step.
