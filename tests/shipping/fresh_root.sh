@@ -9,7 +9,9 @@
 set -euo pipefail
 out=$1 work=$2 script=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/suites.sh"
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+set_suite_options "$codename"
 
 rm -rf "$work"
 mkdir -p "$work/in/source"
@@ -29,7 +31,7 @@ status=0
     fd=${path##*/}
     if ((fd > 2)) && [[ -e $path ]]; then exec {fd}>&-; fi
   done
-  exec mmdebstrap --variant=apt --mode=unshare \
+  exec mmdebstrap --variant=apt --mode=unshare "${suite_options[@]}" \
     --customize-hook="copy-in '$work/in' /root" \
     --customize-hook='chroot "$1" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin '"\
                       bash /root/in/$script $codename >'$work/checks.log' 2>&1" \
