@@ -12,7 +12,9 @@ failed=0
 
 rm -rf "$out"
 mkdir -p "$out"
-convert "$source_dir/docs/screenshot.png" "ppm:$out/screenshot.ppm"
+# 8 bits a sample, named: ImageMagick 7 would write the two-colour PNG's
+# depth of one bit into the PPM.
+convert "$source_dir/docs/screenshot.png" -depth 8 "ppm:$out/screenshot.ppm"
 if shown=$("$picture_check" "$out/screenshot.ppm"); then
   echo "ok   docs/screenshot.png shows $shown"
 else
