@@ -15,7 +15,7 @@ mkdir -p "$out"
 # 8 bits a sample, named: ImageMagick 7 would write the two-colour PNG's
 # depth of one bit into the PPM.
 convert "$source_dir/docs/screenshot.png" -depth 8 "ppm:$out/screenshot.ppm"
-if shown=$("$picture_check" "$out/screenshot.ppm"); then
+if shown=$("$picture_check" "$out/screenshot.ppm" 2>&1); then
   echo "ok   docs/screenshot.png shows $shown"
 else
   echo "FAIL docs/screenshot.png: $shown"; failed=1
