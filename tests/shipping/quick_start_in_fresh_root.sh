@@ -10,10 +10,11 @@ set -euo pipefail
 codename=$1
 cd /root/in/source
 
-# SDL 2 under sdl12-compat says what it fell back to; the classic library
-# falls back to a text-mode driver, which writes terminal codes around its
-# line.
+# SDL 2 under sdl12-compat says what it fell back to; SDL 3 falls back to
+# nothing; the classic library falls back to a text-mode driver, which writes
+# terminal codes around its line.
 readonly compat_line="Unable to set 1280x1024 video: no display found (SDL fell back to its offscreen video driver, which shows nothing)"
+readonly sdl3_line="Unable to init SDL: No available video device"
 readonly classic_line="Unable to set 1280x1024 video: No video mode large enough for 1280x1024"
 status=0
 TERM=xterm-256color timeout 900 ./run.sh >../stdout 2>../stderr || status=$?
@@ -21,11 +22,15 @@ mapfile -t lines <../stdout
 viewer=$(tail -n +3 ../stdout)
 if [[ $status != 1 || ${#lines[@]} -lt 3 || ${lines[0]} != "packages: installing "* ||
       ${lines[1]} != "build: build/gridwalk ("*")" ]] ||
-   ! [[ $viewer == "$compat_line" || $viewer == *"$classic_line"* ]]; then
+   ! [[ $viewer == "$compat_line" || $viewer == "$sdl3_line" || $viewer == *"$classic_line"* ]]; then
   echo "FAIL ./run.sh on a fresh $codename root with no display: status $status, standard output:"
   cat ../stdout
   echo "standard error:"; tail -n 20 ../stderr
   exit 1
 fi
-if [[ $viewer == "$compat_line" ]]; then seen="'$compat_line'"; else seen="the classic library's '$classic_line'"; fi
+case $viewer in
+  "$compat_line") seen="'$compat_line'" ;;
+  "$sdl3_line") seen="SDL 3's '$sdl3_line'" ;;
+  *) seen="the classic library's '$classic_line'" ;;
+esac
 echo "ok   ./run.sh on a fresh $codename root with no display: installed, built, and the viewer ended with status 1 and $seen ($SECONDS s)"
