@@ -863,7 +863,8 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
         environment["WAYLAND_DISPLAY"] = std::nullopt;
         environment["SDL_VIDEODRIVER"] = c.driver == nullptr ? std::nullopt : std::optional<std::string>(c.driver);
         environment["TERM"] = c.term == nullptr ? std::nullopt : std::optional<std::string>(c.term);
-        const char* line = setup.overSdl3() ? c.sdl3 : setup.compat() ? c.compat : c.classic;
+        const char* line = c.classic;
+        if (setup.compat()) line = setup.overSdl3() ? c.sdl3 : c.compat;
         ViewerProcess viewer(setup.viewer, environment);
         if (line == nullptr) {
             EXPECT_EQ(endingWithin(viewer, kRunsUnseenFor), "still running after 2000 ms");

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
             std::printf("the grid from the start pose turned by a pointer offset of (%d, %d)\n", dx, dy);
             return 0;
         }
-        differences += "  turned by (" + offset + "): " + difference + "\n";
+        differences.append("  turned by (").append(offset).append("): ").append(difference).append("\n");
     }
     std::printf("not the grid from the start pose turned by any offset given:\n%s", differences.c_str());
     return 1;
