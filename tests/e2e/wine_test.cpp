@@ -187,8 +187,10 @@ TEST_F(WineTest, FirstFrameIsTheStartPoseInTheLinuxViewersPixels)
 
 TEST_F(WineTest, PointerMovesTurnAndTiltTheView)
 {
-    // Each move from the centre, where the viewer put the pointer back; the
-    // view is the sum of the moves so far.
+    // Each move from the centre, the pointer first put there by the tests:
+    // under a window manager the viewer's own warp back can reach the X
+    // server after the next move has started from elsewhere. At the centre
+    // the viewer sees no offset; the view is the sum of the moves so far.
     struct Case {
         const char* name;
         int dx, dy;
@@ -203,6 +205,8 @@ TEST_F(WineTest, PointerMovesTurnAndTiltTheView)
     int sum_y = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        x_->placePointer(kCentreX, kCentreY);
+        ASSERT_TRUE(x_->waitForFrames(kFramesToSettle, kFrameTimeout));
         x_->movePointerBy(c.dx, c.dy);
         sum_x += c.dx;
         sum_y += c.dy;
