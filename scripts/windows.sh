@@ -50,7 +50,7 @@ echo "windows: SDL source $(basename "$dsc")"
 sdl_prefix=$out/sdl
 if [[ ! -f $sdl_prefix/bin/SDL.dll ]]; then
   rm -rf "$out/sdl-build" "$sdl_prefix"
-  run dpkg-source -x "$dsc" "$out/sdl-build"
+  run dpkg-source --no-copy -x "$dsc" "$out/sdl-build"
   sdl_configure=(--host=$host --disable-static CC=$host-gcc-posix "CFLAGS=-O2 -ffile-prefix-map=$out/sdl-build/=sdl-$sdl_upstream/"
                  "LDFLAGS=-Wl,--no-insert-timestamp")
   (cd "$out/sdl-build" && run ./configure --prefix="$sdl_prefix" "${sdl_configure[@]}" && run make -j2 && run make install)
@@ -79,8 +79,8 @@ crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
 crlf data/windows/README.txt "$stage/README.txt"
 crlf LICENSE "$stage/LICENSE.txt"
 tar -xOf "$(compgen -G "$source_dir/libsdl1.2_$sdl_upstream*.orig.tar.*")" --wildcards --no-wildcards-match-slash \
-  '*/COPYING' >"$out/sdl-copying"
-crlf "$out/sdl-copying" "$stage/SDL/COPYING.txt"
+  '*/COPYING' >"$out/stage/sdl-copying"
+crlf "$out/stage/sdl-copying" "$stage/SDL/COPYING.txt"
 cp "$source_dir"/libsdl1.2_"$sdl_upstream"* "$stage/SDL/source/"
 {
   echo "SDL.dll is SDL $sdl_upstream, under the GNU Lesser General Public License 2.1 (COPYING.txt)."
@@ -95,8 +95,8 @@ cp "$source_dir"/libsdl1.2_"$sdl_upstream"* "$stage/SDL/source/"
   echo
   echo "with $($host-gcc-posix --version | head -n 1)."
   echo "gridwalk.exe links SDL.dll dynamically: a rebuilt SDL.dll put in its place is used instead."
-} >"$out/sdl-building"
-crlf "$out/sdl-building" "$stage/SDL/BUILDING.txt"
+} >"$out/stage/sdl-building"
+crlf "$out/stage/sdl-building" "$stage/SDL/BUILDING.txt"
 find "$out/stage" -exec touch -h -d "@$epoch" {} +
 find "$out/stage" -type f -exec chmod 644 {} +
 zip_path=$out/$name.zip

@@ -74,14 +74,13 @@ std::filesystem::path stdoutTxt() { return exe().parent_path() / "stdout.txt"; }
 std::unique_ptr<ViewerProcess> startViewer(const std::string& display_name)
 {
     std::filesystem::remove(stdoutTxt());
-    return std::make_unique<ViewerProcess>(setup.wine_script,
-                                           std::map<std::string, std::optional<std::string>>{
-                                               {"DISPLAY", display_name},
-                                               {"GRIDWALK_EXE", exe().string()},
-                                               {"WINEPREFIX", setup.wine_dir + "/prefix"},
-                                               {"SDL_STDIO_REDIRECT", std::nullopt},
-                                               {"SDL_VIDEODRIVER", std::nullopt},
-                                           });
+    return std::make_unique<ViewerProcess>(setup.wine_script, std::map<std::string, std::optional<std::string>>{
+                                                                  {"DISPLAY", display_name},
+                                                                  {"GRIDWALK_EXE", exe().string()},
+                                                                  {"WINEPREFIX", setup.wine_dir + "/prefix"},
+                                                                  {"SDL_STDIO_REDIRECT", std::nullopt},
+                                                                  {"SDL_VIDEODRIVER", std::nullopt},
+                                                              });
 }
 
 std::string endingWithin(ViewerProcess& viewer, milliseconds timeout)
@@ -114,6 +113,13 @@ std::string keepFrame(const Frame& frame)
     return path;
 }
 
+// Fails the test, keeping the frame, when it does not show the grid from the pose.
+void expectGrid(const Frame& frame, const Pose& pose)
+{
+    const std::string difference = compareWithGrid(frame, pose);
+    EXPECT_EQ(difference, "") << "frame kept in " << keepFrame(frame);
+}
+
 // One gridwalk.exe on the full-size server, started with the pointer at the
 // centre: under Wine the first frame takes the pointer's position on the
 // screen, wherever it was, as an offset from the centre.
@@ -141,8 +147,9 @@ protected:
         viewer_ = startViewer(display(setup.xvfb_dir));
         const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
         while (!shown_) {
-            ASSERT_TRUE(viewer_->running()) << "gridwalk.exe ended at start-up: " << endingWithin(*viewer_, milliseconds(0))
-                                            << "\nstdout.txt: " << readText(stdoutTxt()) << "\nwine: " << viewer_->errors();
+            ASSERT_TRUE(viewer_->running())
+                << "gridwalk.exe ended at start-up: " << endingWithin(*viewer_, milliseconds(0))
+                << "\nstdout.txt: " << readText(stdoutTxt()) << "\nwine: " << viewer_->errors();
             ASSERT_LT(std::chrono::steady_clock::now(), deadline)
                 << "no grid on the screen after " << kStartTimeout.count() << " ms (screen kept in "
                 << keepFrame(x_->capture()) << ")";
@@ -157,12 +164,6 @@ protected:
     {
         EXPECT_TRUE(x_->waitForFrames(kFramesToSettle, kFrameTimeout)) << "gridwalk.exe stopped drawing";
         return x_->capture();
-    }
-
-    void expectGrid(const Frame& frame, const Pose& pose)
-    {
-        const std::string difference = compareWithGrid(frame, pose);
-        EXPECT_EQ(difference, "") << "frame kept in " << keepFrame(frame);
     }
 
     // Escape, and how the viewer ended.
@@ -244,15 +245,14 @@ TEST_F(WineTest, HeldKeysWalkWholeStepsEachWay)
         x_->key(c.key, true);
         std::this_thread::sleep_for(milliseconds(kHoldMs));
         x_->key(c.key, false);
-        const long held =
-            std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed).count();
+        const long held = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed).count();
         const Frame frame = settled();
         int matches = 0;
         for (int steps = 1; steps <= mostStepsFor(held); ++steps) {
             matches += compareWithGrid(frame, c.pose_after(c.sign * steps)).empty() ? 1 : 0;
         }
-        EXPECT_EQ(matches, 1) << "not one whole number of steps from 1 to " << mostStepsFor(held)
-                              << " (frame kept in " << keepFrame(frame) << ")";
+        EXPECT_EQ(matches, 1) << "not one whole number of steps from 1 to " << mostStepsFor(held) << " (frame kept in "
+                              << keepFrame(frame) << ")";
     }
 }
 
