@@ -51,8 +51,8 @@ sdl_prefix=$out/sdl
 if [[ ! -f $sdl_prefix/bin/SDL.dll ]]; then
   rm -rf "$out/sdl-build" "$sdl_prefix"
   run dpkg-source --no-copy -x "$dsc" "$out/sdl-build"
-  sdl_configure=(--host=$host --disable-static CC=$host-gcc-posix "CFLAGS=-O2 -ffile-prefix-map=$out/sdl-build/=sdl-$sdl_upstream/"
-                 "LDFLAGS=-Wl,--no-insert-timestamp")
+  sdl_configure=(--host=$host --disable-static CC=$host-gcc-posix
+                 "CFLAGS=-O2 -ffile-prefix-map=$out/sdl-build/=sdl-$sdl_upstream/" "LDFLAGS=-Wl,--no-insert-timestamp")
   (cd "$out/sdl-build" && run ./configure --prefix="$sdl_prefix" "${sdl_configure[@]}" && run make -j2 && run make install)
   # How it was built, for the zip: what LGPL 2.1 asks of a library shipped
   # in binary form beside the source.
@@ -89,11 +89,13 @@ cp "$source_dir"/libsdl1.2_"$sdl_upstream"* "$stage/SDL/source/"
   echo
   echo "  dpkg-source -x $(basename "$dsc") SOURCE"
   echo "  cd SOURCE"
-  echo "  $(<"$sdl_prefix/configure-line")"
+  configure_line=$(<"$sdl_prefix/configure-line")
+  echo "  ${configure_line% }"
   echo "  make && make install"
   echo "  $host-strip --strip-unneeded -o SDL.dll PREFIX/bin/SDL.dll"
   echo
-  echo "with $($host-gcc-posix --version | head -n 1)."
+  compiler=$($host-gcc-posix --version)
+  echo "with ${compiler%%$'\n'*}."
   echo "gridwalk.exe links SDL.dll dynamically: a rebuilt SDL.dll put in its place is used instead."
 } >"$out/stage/sdl-building"
 crlf "$out/stage/sdl-building" "$stage/SDL/BUILDING.txt"
