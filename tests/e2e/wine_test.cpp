@@ -189,8 +189,8 @@ TEST_F(WineTest, FirstFrameIsTheStartPoseInTheLinuxViewersPixels)
 TEST_F(WineTest, PointerMovesTurnAndTiltTheView)
 {
     // Each move from the centre, the pointer first put there by the tests:
-    // under a window manager the viewer's own warp back can reach the X
-    // server after the next move has started from elsewhere. At the centre
+    // under openbox, moves made from wherever the viewer's own warp back had
+    // left the pointer showed views off by more than the move. At the centre
     // the viewer sees no offset; the view is the sum of the moves so far.
     struct Case {
         const char* name;
