@@ -4,9 +4,11 @@
 # (rebuilds, stable updates, backports) included but no Debian revision, with
 # its leading numbers apart for CMake; with SOURCE_DATE_EPOCH unset, the date
 # is the UTC day that dpkg-parsechangelog gives for the entry, local offsets
-# and leap days included; when set, it is the day of SOURCE_DATE_EPOCH; and a changelog it
-# cannot read stops the configure with a message rather than giving a wrong
-# version or date.
+# and leap days included; when set, it is the day of SOURCE_DATE_EPOCH; the
+# entry's time stamp in seconds (what SOURCE_DATE_EPOCH is set from) is
+# dpkg's, whatever SOURCE_DATE_EPOCH says; and a changelog it cannot read
+# stops the configure with a message rather than giving a wrong version or
+# date.
 set -euo pipefail
 module=$1 work=$2
 failed=0
@@ -18,8 +20,8 @@ rm -rf "$work"
 mkdir -p "$work"
 cat >"$work/read.cmake" <<CMAKE
 include("$module")
-gridwalk_read_changelog("\${CHANGELOG}" version numbers date)
-message("\${version} \${numbers} \${date}")
+gridwalk_read_changelog("\${CHANGELOG}" version numbers date epoch)
+message("\${version} \${numbers} \${date} \${epoch}")
 CMAKE
 # A changelog with the given heading version and trailer date, a second,
 # older entry below it as a real one has.
@@ -45,7 +47,8 @@ dates=(
 )
 for date in "${dates[@]}"; do
   changelog 2.10.3 "$date"
-  want="2.10.3 2.10.3 $(date -u -d "@$(dpkg-parsechangelog -l "$work/changelog" -STimestamp)" +%F)"
+  stamp=$(dpkg-parsechangelog -l "$work/changelog" -STimestamp)
+  want="2.10.3 2.10.3 $(date -u -d "@$stamp" +%F) $stamp"
   got=$(read_changelog) ||
     { fail "'$date': $got"; continue; }
   [[ $got == "$want" ]] && echo "ok   '$date': $got" || fail "'$date': read '$got', wanted '$want'"
@@ -61,7 +64,7 @@ versions=(
 for row in "${versions[@]}"; do
   IFS='|' read -r name version <<<"$row"
   changelog "$version" "Sat, 12 Dec 2026 12:00:00 +0000"
-  want="$version ${version%%[+~]*} 2026-12-12"
+  want="$version ${version%%[+~]*} 2026-12-12 1797076800"
   got=$(read_changelog) || { fail "$name, $version: $got"; continue; }
   [[ $got == "$want" ]] && echo "ok   $name: $got" || fail "$name: read '$got', wanted '$want'"
 done
@@ -69,8 +72,8 @@ done
 # A package build sets SOURCE_DATE_EPOCH, which wins.
 changelog 0.1.0 "Sat, 12 Dec 2026 12:00:00 +0000"
 got=$(SOURCE_DATE_EPOCH=1000000000 read_changelog) || true
-[[ $got == "0.1.0 0.1.0 2001-09-09" ]] && echo "ok   SOURCE_DATE_EPOCH=1000000000: $got" ||
-  fail "SOURCE_DATE_EPOCH=1000000000: read '$got', wanted '0.1.0 0.1.0 2001-09-09'"
+[[ $got == "0.1.0 0.1.0 2001-09-09 1797076800" ]] && echo "ok   SOURCE_DATE_EPOCH=1000000000: $got" ||
+  fail "SOURCE_DATE_EPOCH=1000000000: read '$got', wanted '0.1.0 0.1.0 2001-09-09 1797076800'"
 
 # What the configure must refuse, and the words it refuses with.
 refusals=(
