@@ -14,8 +14,10 @@ cd "$(dirname "$0")"
 # root, the gates' tools, and gdb for the stacks of a viewer that hangs.
 # Native Wayland adds PipeWire beside mutter, and what the helper that reads
 # its screen and sends it input runs on: GStreamer's PipeWire source and
-# Python's GObject bindings. The benchmark programs are built too, not run,
-# so that the gates keep them compiling and clean.
+# Python's GObject bindings. The Windows build adds MinGW-w64 and zip, and
+# Wine to test it with where the release has Wine (forky has none). The
+# benchmark programs are built too, not run, so that the gates keep them
+# compiling and clean.
 scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
   libgl1-mesa-dri xvfb libx11-dev libxtst-dev libxdamage-dev xdotool imagemagick \
   desktop-file-utils man-db groff-base mandoc \
@@ -23,7 +25,8 @@ scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev l
   libbenchmark-dev valgrind clang-format clang-tidy cppcheck gdb \
   openbox xfwm4 xfconf dbus mutter xwayland x11-utils mount xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils \
   pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base gir1.2-gstreamer-1.0 python3-gi \
-  --if-available libsdl1.2-compat
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev zip unzip \
+  --if-available libsdl1.2-compat wine wine64
 scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
 # A viewer that hung at start-up and was started again is written down here
 # by the end-to-end tests (see tests/e2e/e2e_test.cpp), and reported below.
