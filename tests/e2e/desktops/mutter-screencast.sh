@@ -23,9 +23,8 @@ stop() {
 # display, writing its pid to DIR/$1.pid and its output to DIR/$1.log.
 run_beside() {
   (
-    set -a
-    source "$dir/env"
-    set +a
+    # Read, not sourced: a value is the rest of its line, spaces and all.
+    while IFS= read -r line; do export "$line"; done <"$dir/env"
     unset DISPLAY XAUTHORITY WAYLAND_DISPLAY
     exec "$1"
   ) </dev/null >"$dir/$1.log" 2>&1 &
