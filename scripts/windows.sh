@@ -46,18 +46,23 @@ dsc=$(compgen -G "$source_dir/libsdl1.2_$sdl_upstream*.dsc")
 echo "windows: SDL source $(basename "$dsc")"
 
 # --- SDL.dll, cross-built once. The source is unpacked under a fixed name
-# and its path mapped away, so the library is the same from any folder.
+# and its path mapped away, so the library is the same from any folder. It
+# is built and installed in a scratch folder under TMPDIR, and the result
+# copied: libtool cannot build or install where the path has a space, as a
+# clone's may.
 sdl_prefix=$out/sdl
 if [[ ! -f $sdl_prefix/bin/SDL.dll ]]; then
-  rm -rf "$out/sdl-build" "$sdl_prefix"
-  run dpkg-source --no-copy -x "$dsc" "$out/sdl-build"
+  rm -rf "$sdl_prefix"
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/gridwalk-sdl.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+  run dpkg-source --no-copy -x "$dsc" "$scratch/build"
   sdl_configure=(--host=$host --disable-static CC=$host-gcc-posix
-                 "CFLAGS=-O2 -ffile-prefix-map=$out/sdl-build/=sdl-$sdl_upstream/" "LDFLAGS=-Wl,--no-insert-timestamp")
-  (cd "$out/sdl-build" && run ./configure --prefix="$sdl_prefix" "${sdl_configure[@]}" && run make -j2 && run make install)
+                 "CFLAGS=-O2 -ffile-prefix-map=$scratch/build/=sdl-$sdl_upstream/" "LDFLAGS=-Wl,--no-insert-timestamp")
+  (cd "$scratch/build" && run ./configure --prefix="$scratch/sdl" "${sdl_configure[@]}" && run make -j2 && run make install)
   # How it was built, for the zip: what LGPL 2.1 asks of a library shipped
   # in binary form beside the source.
-  printf '%q ' ./configure --prefix=PREFIX "${sdl_configure[@]//$out\/sdl-build/SOURCE}" >"$sdl_prefix/configure-line"
-  rm -rf "$out/sdl-build"
+  printf '%q ' ./configure --prefix=PREFIX "${sdl_configure[@]//$scratch\/build/SOURCE}" >"$scratch/sdl/configure-line"
+  cp -a "$scratch/sdl" "$sdl_prefix"
 fi
 echo "windows: SDL $sdl_prefix/bin/SDL.dll"
 
