@@ -22,7 +22,13 @@ public:
 // components this way. World units; factor is the step's fraction.
 inline float stepComponent(float from, float delta, float factor)
 {
-    return static_cast<float>(static_cast<double>(from) + (static_cast<double>(delta) * static_cast<double>(factor)));
+    // The product of two floats is exact in a double. The sum is rounded to
+    // double in a variable of its own before it goes to float: on x87 the
+    // cast alone would round an 80-bit sum straight to float (see the build's
+    // x87 flags for the double rounding that remains).
+    const double step = static_cast<double>(delta) * static_cast<double>(factor);
+    const double to = static_cast<double>(from) + step;
+    return static_cast<float>(to);
 }
 
 #endif

@@ -14,6 +14,15 @@ constexpr float kQuarterTurn = 1.5707964f;  // pi/2 in single precision
 // A target off to the right: 3 across and 4 deep, 5 away like the start's, so
 // every formula's x part of the line of sight counts.
 constexpr Xyz kSlantedView{3, 2.5f, 1};
+// A target a hair to the right of the eye, and a strafe fraction, whose step
+// from z = 5 is 2^-22 + 2^-51 + 5 * 2^-68: a hair past the double halfway
+// between 5 + 2^-22 and the next double, which is itself halfway between two
+// floats. Rounded to double the sum goes up, and so does the float, to
+// 5 + 2^-21. Rounded first to x87's 64 bits it lands on that double halfway,
+// ties to 5 + 2^-22 and then to 5.
+constexpr float kHairAcross = 0x1.1ebef6p-10f;
+constexpr float kHairStrafe = 0x1.c919fcp-13f;
+constexpr float kFiveAndAStep = 0x1.400002p+2f;
 
 Camera cameraAt(Xyz position, Xyz view)
 {
@@ -97,6 +106,11 @@ TEST(CameraTest, MovesStrafesAndTurns)
          [](Camera& c) { c.strafeCamera(0.15f); },
          {0.6f, 2.5f, 5.45f},
          {3.6f, 2.5f, 1.45f}},
+        {"a strafe whose double sum lies a hair past a tie between floats",
+         {kHairAcross, 2.5f, 5},
+         [](Camera& c) { c.strafeCamera(kHairStrafe); },
+         {0, 2.5f, kFiveAndAStep},
+         {kHairAcross, 2.5f, kFiveAndAStep}},
         // Worked in single precision z lands one step higher, at 1.3194838.
         {"turn 0.1 rad from a slanted line of sight",
          kSlantedView,
