@@ -49,7 +49,7 @@ EOF
 
 bootstrap=(mmdebstrap --mode=unshare --variant=buildd --arch="$arch" --quiet
   --customize-hook="copy-in '$work/gridwalk' '$work/build' '$work/out' /root"
-  --customize-hook='chroot "$1" apt-get build-dep -y -q /root/gridwalk >/dev/null'
+  --customize-hook='chroot "$1" sh -c "apt-get build-dep -y -q /root/gridwalk >/root/out/build-deps.log 2>&1 || { tail -n 20 /root/out/build-deps.log; exit 1; }"'
   --customize-hook='chroot "$1" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin bash /root/build'
   --customize-hook="sync-out /root/out '$work/out'"
   "$suite" /dev/null)
