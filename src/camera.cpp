@@ -49,9 +49,9 @@ void Camera::rotateCamera(float angle)
 {
     // Double-precision sin and cos: in single precision a turn of 0.001 rad
     // already lands the target visibly off (view.z 2.38e-6 instead of 2.5e-6).
-    // Every product and sum has a double of its own, in this order, so none
-    // is carried wider: x87 would otherwise keep the whole sum in 80 bits and
-    // round it once, to float.
+    // Every product and sum has a double of its own, in this order, so that
+    // where expressions are evaluated wider (x87) none is carried past its
+    // rounding to double and the sum is not rounded once, straight to float.
     const tVector3 d = view - position;
     const double sin_a = std::sin(static_cast<double>(angle));
     const double cos_a = std::cos(static_cast<double>(angle));
