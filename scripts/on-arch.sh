@@ -18,7 +18,7 @@ arch=$1 suite=$2 out=${3:-}
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 "$top/scripts/packages.sh" mmdebstrap arch-test
-native=1
+native=1 how=native
 arch-test "$arch" >/dev/null 2>&1 || native=0
 if ((!native)); then
   "$top/scripts/packages.sh" qemu-user-static
@@ -30,6 +30,7 @@ if ((!native)); then
   esac
   binfmt=/usr/lib/binfmt.d/qemu-$qemu.conf
   [[ -e $binfmt ]] || { echo "on-arch: no qemu-user interpreter for $arch ($binfmt)"; exit 1; }
+  how="under qemu-$qemu"
 fi
 
 work=$(mktemp -d)
@@ -54,7 +55,7 @@ bootstrap=(mmdebstrap --mode=unshare --variant=buildd --arch="$arch" --quiet
   --customize-hook="sync-out /root/out '$work/out'"
   "$suite" /dev/null)
 
-echo "on-arch: $arch $suite: $(((native)) && echo native || echo "under qemu-$qemu"), fresh root and build"
+echo "on-arch: $arch $suite: $how, fresh root and build"
 start=$SECONDS
 if ((native)); then
   "${bootstrap[@]}"
@@ -86,7 +87,7 @@ fi
 tests=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$work/out/build.log")
 if ((status != 0)) || [[ -z $tests ]]; then
   tail -n 30 "$work/out/build.log"
-  echo "FAIL on-arch: $arch $suite: dpkg-buildpackage status $status, log: ${out:+$log}"
+  echo "FAIL on-arch: $arch $suite: dpkg-buildpackage status $status${out:+, log: $log}"
   exit 1
 fi
 echo "ok   on-arch: $arch $suite: $tests tests passed; package built in $build_seconds s, $total s with the root"
