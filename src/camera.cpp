@@ -49,13 +49,22 @@ void Camera::rotateCamera(float angle)
 {
     // Double-precision sin and cos: in single precision a turn of 0.001 rad
     // already lands the target visibly off (view.z 2.38e-6 instead of 2.5e-6).
+    // Every product and sum has a double of its own, in this order, so that
+    // where expressions are evaluated wider (x87) none is carried past its
+    // rounding to double and the sum is not rounded once, straight to float.
     const tVector3 d = view - position;
     const double sin_a = std::sin(static_cast<double>(angle));
     const double cos_a = std::cos(static_cast<double>(angle));
-    view.z = static_cast<float>((static_cast<double>(position.z) + sin_a * static_cast<double>(d.x)) +
-                                cos_a * static_cast<double>(d.z));
-    view.x = static_cast<float>((static_cast<double>(position.x) + cos_a * static_cast<double>(d.x)) -
-                                sin_a * static_cast<double>(d.z));
+    const double sin_dx = sin_a * static_cast<double>(d.x);
+    const double sin_dz = sin_a * static_cast<double>(d.z);
+    const double cos_dx = cos_a * static_cast<double>(d.x);
+    const double cos_dz = cos_a * static_cast<double>(d.z);
+    const double z_turned = static_cast<double>(position.z) + sin_dx;
+    const double x_turned = static_cast<double>(position.x) + cos_dx;
+    const double new_z = z_turned + cos_dz;
+    const double new_x = x_turned - sin_dz;
+    view.z = static_cast<float>(new_z);
+    view.x = static_cast<float>(new_x);
 }
 
 void Camera::moveMouse()
@@ -80,10 +89,15 @@ void Camera::moveMouse()
     const float angle_up = static_cast<float>(mid_y - mouse_y) / kMousePixelsPerRadian;
 
     view.y += angle_up + angle_up;
-    if (view.y - position.y > kTiltLimit) {
+    // The rise is rounded to float before it is compared: x87 would compare
+    // the exact difference, and a target 1e-8 above an eye 8 below would be
+    // pulled down to the limit. One rise serves both tests, as at most one
+    // of them holds.
+    const float rise = view.y - position.y;
+    if (rise > kTiltLimit) {
         view.y = position.y + kTiltLimit;
     }
-    if (view.y - position.y < -kTiltLimit) {
+    if (rise < -kTiltLimit) {
         view.y = position.y - kTiltLimit;
     }
 

@@ -24,12 +24,14 @@ constexpr int kScreenBitsPerPixel = 32;
 constexpr int kDepthBufferBits = 32;
 // Vertical field of view in degrees, and the clip planes in world units. The
 // aspect stays 1.0 on the 1.25 display, so the picture is stretched sideways.
-// The near plane is a float like every other distance here, widened for GLU:
-// 0.10000000149011612, not the double 0.1. The far plane cuts the grid off at
-// 100 units.
+// The near plane is a float like every other distance here, widened for GLU
+// where it is passed: 0.10000000149011612, not the double 0.1. It is rounded
+// by being stored as a float: where float expressions are evaluated wider
+// (x87), a 0.1f literal cast straight to double would keep the wider 0.1.
+// The far plane cuts the grid off at 100 units.
 constexpr double kFieldOfView = 45.0;
 constexpr double kAspect = 1.0;
-constexpr double kNearPlane = static_cast<double>(0.1f);
+constexpr float kNearPlane = 0.1f;
 constexpr double kFarPlane = 100.0;
 // The ground grid: its square from -kGridExtent to +kGridExtent in x and z,
 // a line every kGridSpacing world units, in light green.
@@ -136,7 +138,7 @@ void init()
     // frame rebuilds it.
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(kFieldOfView, kAspect, kNearPlane, kFarPlane);
+    gluPerspective(kFieldOfView, kAspect, static_cast<double>(kNearPlane), kFarPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 

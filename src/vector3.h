@@ -22,7 +22,13 @@ public:
 // components this way. World units; factor is the step's fraction.
 inline float stepComponent(float from, float delta, float factor)
 {
-    return static_cast<float>(static_cast<double>(from) + (static_cast<double>(delta) * static_cast<double>(factor)));
+    // The product of two floats is exact in a double. The sum gets a double
+    // of its own before it goes to float, so that where expressions are
+    // evaluated wider (x87) it is still rounded to double first, as amd64
+    // does; the build's -mpc64 makes that rounding the double one.
+    const double step = static_cast<double>(delta) * static_cast<double>(factor);
+    const double to = static_cast<double>(from) + step;
+    return static_cast<float>(to);
 }
 
 #endif

@@ -14,6 +14,20 @@ constexpr float kQuarterTurn = 1.5707964f;  // pi/2 in single precision
 // A target off to the right: 3 across and 4 deep, 5 away like the start's, so
 // every formula's x part of the line of sight counts.
 constexpr Xyz kSlantedView{3, 2.5f, 1};
+// Two strafes from z = 5, towards a target a hair to the right of the eye,
+// whose steps land a hair past 5 + 2^-22, the tie between the floats 5 and
+// 5 + 2^-21:
+// - 2^-22 + 2^-51 + 5 * 2^-68, a hair past a tie between doubles too. Rounded
+//   to double the sum goes up, and so does the float. Rounded first to x87's
+//   64 bits it lands on that double tie, goes to even, 5 + 2^-22, then to 5.
+// - 2^-22 + 2^-58, less than half a double's step past. Rounded to double the
+//   sum is the float tie itself, which goes to even, 5. Rounded from x87's 64
+//   bits straight to float it is still past the tie and goes up.
+constexpr float kHairAcross = 0x1.1ebef6p-10f;
+constexpr float kHairStrafe = 0x1.c919fcp-13f;
+constexpr float kTieAcross = 0x1.1ce682p-7f;
+constexpr float kTieStrafe = 0x1.cc1p-16f;
+constexpr float kFiveAndAStep = 0x1.400002p+2f;
 
 Camera cameraAt(Xyz position, Xyz view)
 {
@@ -97,6 +111,16 @@ TEST(CameraTest, MovesStrafesAndTurns)
          [](Camera& c) { c.strafeCamera(0.15f); },
          {0.6f, 2.5f, 5.45f},
          {3.6f, 2.5f, 1.45f}},
+        {"a strafe whose double sum lies a hair past a tie between floats",
+         {kHairAcross, 2.5f, 5},
+         [](Camera& c) { c.strafeCamera(kHairStrafe); },
+         {0, 2.5f, kFiveAndAStep},
+         {kHairAcross, 2.5f, kFiveAndAStep}},
+        {"a strafe whose double sum is a tie between floats",
+         {kTieAcross, 2.5f, 5},
+         [](Camera& c) { c.strafeCamera(kTieStrafe); },
+         {0, 2.5f, 5},
+         {kTieAcross, 2.5f, 5}},
         // Worked in single precision z lands one step higher, at 1.3194838.
         {"turn 0.1 rad from a slanted line of sight",
          kSlantedView,

@@ -94,6 +94,30 @@ TEST_F(MouseLookTest, TiltLimitHoldsOverManyLargeMoves)
     EXPECT_EQ(camera.view.y, -5.5f);
 }
 
+// The rise over the eye is compared as a float. Exactly it is 1e-8 past the
+// limit, rounded it is on it, so the target stays where it is; a comparison
+// made on the exact difference would pull it to the eye's height +-8, that is
+// to 0. The pointer only turns, so the height is the tilt's alone.
+TEST_F(MouseLookTest, RiseThatRoundsToTheLimitIsWithinIt)
+{
+    struct Case {
+        const char* name;
+        float eye_y, view_y;
+    };
+    const Case cases[] = {
+        {"above", -8, 1e-8f},
+        {"below", 8, -1e-8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera camera;
+        camera.setCameraPosition(0, c.eye_y, 5, 0, c.view_y, 0, 0, 1, 0);
+        fake::placePointer(641, 512);
+        camera.moveMouse();
+        EXPECT_EQ(camera.view.y, c.view_y);
+    }
+}
+
 // A purely vertical move still turns, by zero. The zero turn is seen where
 // it rounds: with the target 1e-8 from the eye's z, view - position rounds to
 // -1 and the turn puts the target's z back at exactly 0.
