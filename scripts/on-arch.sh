@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # Builds the Debian package with its unit and loop tests on another Debian
 # architecture, as a build daemon of that architecture would:
-# `on-arch.sh ARCH SUITE [OUT]`, for example `scripts/on-arch.sh i386 bookworm`
-# or `scripts/on-arch.sh arm64 trixie /tmp/arm64`. mmdebstrap makes a fresh
+# `on-arch.sh [--then SCRIPT] ARCH SUITE [OUT]`, for example
+# `scripts/on-arch.sh i386 bookworm` or `scripts/on-arch.sh arm64 trixie /tmp/arm64`. mmdebstrap makes a fresh
 # buildd root of SUITE for ARCH with the package's build dependencies, a clean
 # clone of the committed HEAD goes to /root/gridwalk in it, and
 # dpkg-buildpackage -us -uc -b runs there, tests included. OUT, when given,
 # receives the build log and the .deb files. Needs root. Fails when the build
-# or a test fails.
+# or a test fails. With --then, SCRIPT (a path in the repository) then runs in
+# the same root, from the clone, given the folder that holds the .deb, and
+# fails the run when it fails: tests/shipping/viewer_looks.sh, say, which
+# runs the built viewer there.
 #
 # An architecture this machine cannot run (arm64 or s390x on amd64) runs under
 # qemu-user: its interpreters are registered in a binfmt_misc of a user
 # namespace of this script's own (Linux 6.7 or later), so the machine's own
 # binfmt_misc is neither needed nor touched. i386 runs natively on amd64.
 set -euo pipefail
+then=
+if [[ $1 == --then ]]; then
+  then=$2
+  shift 2
+fi
 arch=$1 suite=$2 out=${3:-}
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -47,11 +55,22 @@ DEB_BUILD_OPTIONS=parallel=$(nproc) dpkg-buildpackage -us -uc -b >/root/out/buil
 echo "$status $(($(date +%s) - start))" >/root/out/status
 cp /root/*.deb /root/out/ 2>/dev/null || true
 EOF
+# The script after it, only when the build passed; its output and status also
+# go to out/.
+cat >"$work/then" <<EOF
+cd /root/gridwalk
+read -r status _ </root/out/status
+[[ -z '$then' || \$status != 0 ]] && exit 0
+status=0
+bash '$then' /root/out >/root/out/then.log 2>&1 || status=\$?
+echo "\$status" >/root/out/then-status
+EOF
 
 bootstrap=(mmdebstrap --mode=unshare --variant=buildd --arch="$arch" --quiet
-  --customize-hook="copy-in '$work/gridwalk' '$work/build' '$work/out' /root"
+  --customize-hook="copy-in '$work/gridwalk' '$work/build' '$work/then' '$work/out' /root"
   --customize-hook='chroot "$1" sh -c "apt-get build-dep -y -q /root/gridwalk >/root/out/build-deps.log 2>&1 || { tail -n 20 /root/out/build-deps.log; exit 1; }"'
   --customize-hook='chroot "$1" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin bash /root/build'
+  --customize-hook='chroot "$1" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin bash /root/then'
   --customize-hook="sync-out /root/out '$work/out'"
   "$suite" /dev/null)
 
@@ -91,3 +110,11 @@ if ((status != 0)) || [[ -z $tests ]]; then
   exit 1
 fi
 echo "ok   on-arch: $arch $suite: $tests tests passed; package built in $build_seconds s, $total s with the root"
+if [[ -n $then ]]; then
+  sed 's/^/  /' "$work/out/then.log"
+  if [[ $(<"$work/out/then-status") != 0 ]]; then
+    echo "FAIL on-arch: $arch $suite: $then${out:+, log: $out/then.log}"
+    exit 1
+  fi
+  echo "ok   on-arch: $arch $suite: $then passed"
+fi
