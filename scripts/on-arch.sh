@@ -18,12 +18,15 @@
 # binfmt_misc is neither needed nor touched. i386 runs natively on amd64.
 set -euo pipefail
 then=
-if [[ $1 == --then ]]; then
+if [[ ${1:-} == --then ]]; then
   then=$2
   shift 2
 fi
+(($# >= 2)) || { echo "usage: $0 [--then SCRIPT] ARCH SUITE [OUT]" >&2; exit 2; }
 arch=$1 suite=$2 out=${3:-}
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/suites.sh"
+set_suite_options "$suite"
 
 "$top/scripts/packages.sh" mmdebstrap arch-test
 native=1 how=native
@@ -66,7 +69,7 @@ bash '$then' /root/out >/root/out/then.log 2>&1 || status=\$?
 echo "\$status" >/root/out/then-status
 EOF
 
-bootstrap=(mmdebstrap --mode=unshare --variant=buildd --arch="$arch" --quiet
+bootstrap=(mmdebstrap --mode=unshare --variant=buildd --arch="$arch" --quiet "${suite_options[@]}"
   --customize-hook="copy-in '$work/gridwalk' '$work/build' '$work/then' '$work/out' /root"
   --customize-hook='chroot "$1" sh -c "apt-get build-dep -y -q /root/gridwalk >/root/out/build-deps.log 2>&1 || { tail -n 20 /root/out/build-deps.log; exit 1; }"'
   --customize-hook='chroot "$1" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin bash /root/build'
@@ -82,13 +85,19 @@ else
   # The namespace maps every id to itself, so the root's files belong to the
   # same ids as on disk; its binfmt_misc serves it and every namespace below.
   # The maps are written from out here, once the child has its namespace.
+  # Both sides wait for the other at most 10 s.
   unshare --user --mount --propagation private bash -c '
-    until [[ $(id -u) == 0 ]]; do sleep 0.1; done
+    set -euo pipefail
+    for _ in $(seq 100); do [[ $(id -u) == 0 ]] && break; sleep 0.1; done
+    [[ $(id -u) == 0 ]] || { echo "on-arch: no id map for the namespace" >&2; exit 1; }
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
     sed -n "/^:/p" "$0" >/proc/sys/fs/binfmt_misc/register
     exec "$@"' "$binfmt" "${bootstrap[@]}" &
   child=$!
-  until [[ $(readlink "/proc/$child/ns/user") != "$(readlink /proc/self/ns/user)" ]]; do sleep 0.1; done
+  for _ in $(seq 100); do
+    [[ $(readlink "/proc/$child/ns/user") != "$(readlink /proc/self/ns/user)" ]] && break
+    sleep 0.1
+  done
   echo '0 0 4294967295' >"/proc/$child/uid_map"
   echo '0 0 4294967295' >"/proc/$child/gid_map"
   wait "$child"

@@ -9,10 +9,11 @@
 # environment. Needs root. Fails when the command fails.
 set -euo pipefail
 at=/root/gridwalk
-if [[ $1 == --at ]]; then
+if [[ ${1:-} == --at ]]; then
   at=$2
   shift 2
 fi
+(($# >= 2)) || { echo "usage: $0 [--at DIR] SUITE COMMAND [ARG...]" >&2; exit 2; }
 suite=$1
 shift
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -43,11 +43,16 @@ std::string stdoutPath()
     return testing::TempDir() + "gridwalk_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".out";
 }
 
-std::string contentsOf(const std::string& path)
+// What the last child wrote on standard output; the file goes with it.
+std::string takeStdout()
 {
-    std::ifstream file(path, std::ios::binary);
+    const std::string path = stdoutPath();
     std::ostringstream text;
-    text << file.rdbuf();
+    {
+        std::ifstream file(path, std::ios::binary);
+        text << file.rdbuf();
+    }
+    std::remove(path.c_str());
     return text.str();
 }
 
@@ -67,7 +72,7 @@ void expectEnds(int status, const std::string& joined, const std::string& line)
     EXPECT_EXIT(std::exit(runWithStdoutTo(nullptr)), testing::ExitedWithCode(status), testing::StrEq(joined));
     EXPECT_EXIT(std::exit(runWithStdoutTo(stdoutPath().c_str())), testing::ExitedWithCode(status),
                 testing::StrEq(withoutLine(joined, line)));
-    EXPECT_EQ(contentsOf(stdoutPath()), line) << "standard output";
+    EXPECT_EQ(takeStdout(), line) << "standard output";
 }
 
 class ExitTest : public testing::Test {
@@ -163,7 +168,7 @@ TEST_F(ExitTest, UnseenDriverSdlFellBackToFailsLikeNoDisplay)
             EXPECT_EXIT(std::exit(runWithStdoutTo(stdoutPath().c_str())), testing::ExitedWithCode(0),
                         testing::AllOf(testing::HasSubstr("SDL_SetVideoMode(1280, 1024, 32, 2147483650)\n"),
                                        testing::EndsWith("SDL_GL_SwapBuffers()\nSDL_Quit()\n")));
-            EXPECT_EQ(contentsOf(stdoutPath()), "") << "standard output";
+            EXPECT_EQ(takeStdout(), "") << "standard output";
         }
     }
     unsetenv("SDL_VIDEODRIVER");
@@ -177,7 +182,7 @@ TEST_F(ExitTest, NormalQuitReturnsZeroAndShutsSdlDownAtExit)
     fake::script({{{fake::quit()}}});
     EXPECT_EXIT(std::exit(runWithStdoutTo(stdoutPath().c_str())), testing::ExitedWithCode(0),
                 testing::EndsWith("glFlush()\nSDL_GL_SwapBuffers()\nSDL_Quit()\n"));
-    EXPECT_EQ(contentsOf(stdoutPath()), "") << "standard output";
+    EXPECT_EQ(takeStdout(), "") << "standard output";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Names the SDL 1.2 implementation this process has loaded, from the library
 // itself: one tab-separated line of its kind ("classic" or "sdl12-compat"),
 // its version, the version of the SDL 2 under it and of the SDL 3 under that
-// (sdl2-compat), "-" for none, and the real path of the library file. Run with the environment a viewer would get (say
-// LD_LIBRARY_PATH) to learn what that viewer will run on.
+// (sdl2-compat), "-" for none, and the real path of the library file. Run
+// with the environment a viewer would get (say LD_LIBRARY_PATH) to learn what
+// that viewer will run on.
 #include <dlfcn.h>
 
 #include <climits>

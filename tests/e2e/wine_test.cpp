@@ -45,9 +45,6 @@ constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{20000};
 // How long a walking key is held, in ms.
 constexpr long kHoldMs = 100;
-// Mouse look: radians of turn and world units of target height per pixel.
-constexpr double kTurnPerPixel = 0.001;
-constexpr double kRaisePerPixel = 0.002;
 
 std::string readText(const std::filesystem::path& path)
 {
@@ -212,7 +209,7 @@ TEST_F(WineTest, PointerMovesTurnAndTiltTheView)
         sum_x += c.dx;
         sum_y += c.dy;
         const Frame after = settled();
-        expectGrid(after, looked(kTurnPerPixel * sum_x, -kRaisePerPixel * sum_y));
+        expectGrid(after, lookedByPointer(sum_x, sum_y));
         // Taken once: with the mouse still, the view stays.
         ASSERT_TRUE(x_->waitForFrames(10, kFrameTimeout));
         EXPECT_TRUE(x_->capture() == after) << "the view kept moving with the pointer at rest";

@@ -14,14 +14,15 @@ log=$out/build.log
 
 rm -rf "$out"
 mkdir -p "$out"
-# The build itself runs in a scratch folder under TMPDIR, named like OUT, and
-# only what it makes comes to OUT: dpkg-buildflags leaves out the flag that
-# keeps the build's path out of the binaries where that path has a space (a
-# clone in "~/my projects", say), and the package would then differ from one
-# folder to the next.
+# The build itself runs in a scratch folder under TMPDIR, down OUT's path with
+# every character but letters, digits and ._/- made a _, and only what it
+# makes comes to OUT: dpkg-buildflags leaves out the flag that keeps the
+# build's path out of the binaries where that path has a space (a clone in
+# "~/my projects", say), and the package would then differ from one folder to
+# the next.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/gridwalk-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-built=$scratch/${out##*/}
+built=$scratch${out//[^[:alnum:]._\/-]/_}
 tree=$built/gridwalk-$version
 mkdir -p "$tree"
 # The working tree as it stands, committed or not, less what git ignores

@@ -41,13 +41,14 @@ shows() {
 
 # The first frame: the start pose where SDL sees the pointer at the centre,
 # turned by the corner's offset over SDL 3, which sees it only once it moves.
-first=$(shows 60 0,0 -640,-512)
+first=$(shows 60 0,0 -640,-512) || { echo "$first"; exit 1; }
 echo "ok   the first frame shows $first"
 dx=$(sed -n 's/.*offset of (\(-*[0-9]*\), \(-*[0-9]*\)).*/\1/p' <<<"$first")
 dy=$(sed -n 's/.*offset of (\(-*[0-9]*\), \(-*[0-9]*\)).*/\2/p' <<<"$first")
 # A move right and up, taken as one more offset from the centre.
 xdotool mousemove 740 462
-echo "ok   after a mouse move of (100, -50): $(shows 30 "$((dx + 100)),$((dy - 50))")"
+moved=$(shows 30 "$((dx + 100)),$((dy - 50))") || { echo "$moved"; exit 1; }
+echo "ok   after a mouse move of (100, -50): $moved"
 xdotool key Escape
 status=0
 for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
