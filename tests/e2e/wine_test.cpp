@@ -43,6 +43,9 @@ constexpr int kFramesToSettle = 3;
 constexpr milliseconds kStartTimeout{60000};
 constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{20000};
+// How many times a viewer whose first frame came before it knew the pointer
+// is started, at most.
+constexpr int kStarts = 3;
 // How long a walking key is held, in ms.
 constexpr long kHoldMs = 100;
 
@@ -119,7 +122,11 @@ void expectGrid(const Frame& frame, const Pose& pose)
 
 // One gridwalk.exe on the full-size server, started with the pointer at the
 // centre: under Wine the first frame takes the pointer's position on the
-// screen, wherever it was, as an offset from the centre.
+// screen, wherever it was, as an offset from the centre. Where the first
+// frame comes before Wine has told SDL where the pointer is (seen on Wine
+// 10), SDL takes it for (0, 0), the corner, and the view starts turned by
+// (-640, -512); a viewer started so is started again, at most kStarts times
+// in all, since every test begins from the start pose.
 class WineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,6 +146,21 @@ protected:
     }
 
     void start()
+    {
+        for (int started = 1; started <= kStarts; ++started) {
+            startOnce();
+            if (HasFatalFailure()) return;
+            first_ = settled();
+            if (compareWithGrid(first_, startPose()).empty() || started == kStarts) return;
+            EXPECT_EQ(compareWithGrid(first_, lookedByPointer(-kCentreX, -kCentreY)), "")
+                << "the first frame is neither the start pose nor the corner's turn (frame kept in "
+                << keepFrame(first_) << ")";
+            ASSERT_EQ(quit(), "exit status 0");
+            shown_ = false;
+        }
+    }
+
+    void startOnce()
     {
         x_->placePointer(kCentreX, kCentreY);
         viewer_ = startViewer(display(setup.xvfb_dir));
@@ -174,13 +196,14 @@ protected:
     std::unique_ptr<XSession> x_;
     std::unique_ptr<ViewerProcess> viewer_;
     bool shown_ = false;
+    // The last start's first frame.
+    Frame first_;
 };
 
 TEST_F(WineTest, FirstFrameIsTheStartPoseInTheLinuxViewersPixels)
 {
-    const Frame frame = settled();
-    EXPECT_EQ(strayColour(frame), "") << "frame kept in " << keepFrame(frame);
-    expectGrid(frame, startPose());
+    EXPECT_EQ(strayColour(first_), "") << "frame kept in " << keepFrame(first_);
+    expectGrid(first_, startPose());
 }
 
 TEST_F(WineTest, PointerMovesTurnAndTiltTheView)
