@@ -25,13 +25,7 @@ trap 'rm -rf "$scratch"' EXIT
 built=$scratch${out//[^[:alnum:]._\/-]/_}
 tree=$built/gridwalk-$version
 mkdir -p "$tree"
-# The working tree as it stands, committed or not, less what git ignores
-# (build trees among it): what a clone would hold once it is committed.
-files=()
-while IFS= read -r -d '' file; do
-  [[ -e $source_dir/$file ]] && files+=("$file")
-done < <(git -C "$source_dir" ls-files -z --cached --others --exclude-standard)
-tar -C "$source_dir" -cf - -- "${files[@]}" | tar -C "$tree" -xf -
+"$(dirname "$0")/copy_tree.sh" "$source_dir" "$tree"
 
 if ! missing=$(cd "$tree" && dpkg-checkbuilddeps 2>&1); then
   echo "FAIL $missing"; exit 1

@@ -10,13 +10,7 @@ source_dir=$(realpath "$1") first=$(realpath -m "$2") out=$(realpath -m "$3")
 # Deeper, and named otherwise, so that no path of the first build fits.
 copy=$out/again/elsewhere/tree
 rm -rf "$copy"
-mkdir -p "$copy"
-# The working tree as it stands, less what git ignores (build trees among it).
-files=()
-while IFS= read -r -d '' file; do
-  [[ -e $source_dir/$file ]] && files+=("$file")
-done < <(git -C "$source_dir" ls-files -z --cached --others --exclude-standard)
-tar -C "$source_dir" -cf - -- "${files[@]}" | tar -C "$copy" -xf -
+"$(dirname "$0")/copy_tree.sh" "$source_dir" "$copy"
 
 zip_a=$("$source_dir/scripts/windows.sh" "$first" | tail -n 1)
 zip_b=$(umask 0002 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 "$copy/scripts/windows.sh" "$out/again/elsewhere/build" |
