@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what the viewer and its tests need, builds both and runs every
-# test, then the quality gates, then the tests again in the sanitizer build.
-# The exit status is the tests' result.
+# test, the quality gates among them, then the tests again in the sanitizer
+# build. The exit status is the tests' result.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -32,7 +32,11 @@ scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
 # by the end-to-end tests (see tests/e2e/e2e_test.cpp), and reported below.
 hangs=(build/tests/e2e/start-up-hangs.log build-asan/tests/e2e/start-up-hangs.log)
 rm -f "${hangs[@]}"
-(cd build && ctest --output-on-failure -LE gate && ctest --output-on-failure -L gate)
+# The tests that time the viewer one at a time on a quiet machine; then, a
+# core each, those labelled "untimed": the gates, the fresh roots and the
+# second Windows build, with the package the first run built (-FS).
+(cd build && ctest --output-on-failure -LE untimed &&
+  ctest --output-on-failure -L untimed -FS package --parallel "$(nproc)")
 # Under the sanitizers all but the minute-long soak, which the normal build
 # has just run, and the desktops, which run the same code of the viewer as the
 # bare X server does, only slower.
