@@ -28,10 +28,11 @@ scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev l
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev zip unzip \
   --if-available libsdl1.2-compat wine wine64
 scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
-# A viewer that hung at start-up and was started again is written down here
-# by the end-to-end tests (see tests/e2e/e2e_test.cpp), and reported below.
-hangs=(build/tests/e2e/start-up-hangs.log build-asan/tests/e2e/start-up-hangs.log)
-rm -f "${hangs[@]}"
+# A viewer that was started again, after a hang or a first frame that raced
+# the desktop, is written down here by the end-to-end tests (see
+# tests/e2e/e2e_test.cpp), and reported below.
+retries=(build/tests/e2e/start-up-retries.log build-asan/tests/e2e/start-up-retries.log)
+rm -f "${retries[@]}"
 # The tests that time the viewer one at a time on a quiet machine; then, a
 # core each, those labelled "untimed": the gates, the fresh roots and the
 # second Windows build, with the package the first run built (-FS).
@@ -41,8 +42,8 @@ rm -f "${hangs[@]}"
 # has just run, and the desktops, which run the same code of the viewer as the
 # bare X server does, only slower.
 scripts/sanitize.sh -E SurvivesAMinute -LE desktop
-for log in "${hangs[@]}"; do
+for log in "${retries[@]}"; do
   if [[ -s $log ]]; then
-    echo "e2e: $(grep -c '^start-up hang' "$log") start-up hangs, each passed when started again: $log"
+    echo "e2e: $(grep -c '^start-up tried again' "$log") start-ups tried again, see why in $log"
   fi
 done

@@ -88,8 +88,8 @@ constexpr int kEdgeLandingPx = 4;
 constexpr int kFramesToSettle = 3;
 // Generous bounds on waits that end early when things go well.
 constexpr milliseconds kStartTimeout{20000};
-// Where a viewer that hung at start-up, and was started again, is described.
-constexpr const char* kStartUpHangLog = "start-up-hangs.log";
+// Where a viewer that was started again (see ViewerTest::start) is described.
+constexpr const char* kStartUpRetryLog = "start-up-retries.log";
 constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{10000};
 // How long a held key must leave the picture alone to count as no longer
@@ -271,14 +271,14 @@ std::string waitForPicture(XSession& x, ViewerProcess& viewer)
     }
 }
 
-// Appends a start-up hang's account to kStartUpHangLog, in the test's
-// working directory, under the test's full name.
-void logStartUpHang(const std::string& account)
+// Appends why a start was tried again, and its account, to kStartUpRetryLog,
+// in the test's working directory, under the test's full name.
+void logStartUpRetry(const char* why, const std::string& account)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::ofstream log(kStartUpHangLog, std::ios::app);
-    log << "start-up hang, tried again: " << test->test_suite_name() << "." << test->name() << "." << setup.desktop
-        << "." << setup.runtime << "\n"
+    std::ofstream log(kStartUpRetryLog, std::ios::app);
+    log << "start-up tried again, " << why << ": " << test->test_suite_name() << "." << test->name() << "."
+        << setup.desktop << "." << setup.runtime << "\n"
         << account << "\n";
 }
 
@@ -333,37 +333,50 @@ protected:
     // window covers the screen, at the corner. Turned 0.64 rad left and
     // raised 1.024 then, the view is brought back to the start pose.
     //
-    // A viewer still running but showing no drawing at the start-up bound
-    // is stopped and started once more, and the first try's account,
-    // threads' stacks and all, goes into kStartUpHangLog, which ./test.sh
-    // reports. Such a hang has come a few times in some hundreds of
-    // start-ups under the window managers, the screen showing at most the
-    // first frames; what it waits on is not known yet, hence the stacks.
+    // Two races that are the desktop's, not the viewer's, start it again,
+    // at most kStarts times in all, each try's account going into
+    // kStartUpRetryLog, which ./test.sh reports:
+    // - a viewer still running but showing no drawing at the start-up bound,
+    //   its threads' stacks kept. Such a hang has come a few times in some
+    //   hundreds of start-ups under the window managers, the screen showing
+    //   at most the first frames; what it waits on is not known yet.
+    // - over sdl12-compat under a window manager, a first frame drawn before
+    //   SDL learnt where the pointer lies on the full-screen window: the
+    //   start pose, or turned as if from where the window first opened (seen
+    //   about once in 60 start-ups under mutter over SDL 3). The viewer is
+    //   quit, with Escape, and must end with status 0.
     void start()
     {
-        constexpr int kTries = 2;
-        std::string started;
-        for (int attempt = 1; attempt <= kTries; ++attempt) {
-            x_->placePointer(0, 0);
-            viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(server_));
-            started = waitForPicture(*x_, *viewer_);
-            if (started.empty() || !viewer_->running() || attempt == kTries) {
-                break;
-            }
-            logStartUpHang(started);
-            viewer_.reset();
-        }
-        ASSERT_EQ(started, "");
-        ASSERT_EQ(runtimeCheck(*viewer_), "");
-        const Frame first = settled();
+        constexpr int kStarts = 3;
         const int offset_x = setup.compat() ? -kCentreX : 0;
         const int offset_y = setup.compat() ? -kCentreY : 0;
-        const std::optional<std::pair<int, int>> seen = pointerOffsetShown(first, offset_x, offset_y);
-        ASSERT_TRUE(seen.has_value()) << "the first frame is not the start pose turned by a pointer offset of ("
-                                      << offset_x << ", " << offset_y << ") (frame kept in " << keepFrame(first) << ")";
-        if (seen->first != 0 || seen->second != 0) {
-            ASSERT_TRUE(lookBy(-seen->first, -seen->second));
-            expectGrid(settled(), startPose());
+        for (int attempt = 1; attempt <= kStarts; ++attempt) {
+            const bool last = attempt == kStarts;
+            x_->placePointer(0, 0);
+            viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(server_));
+            const std::string started = waitForPicture(*x_, *viewer_);
+            if (!started.empty() && viewer_->running() && !last) {
+                logStartUpRetry("a hang", started);
+                viewer_.reset();
+                continue;
+            }
+            ASSERT_EQ(started, "");
+            ASSERT_EQ(runtimeCheck(*viewer_), "");
+            const Frame first = settled();
+            const std::optional<std::pair<int, int>> seen = pointerOffsetShown(first, offset_x, offset_y);
+            if (!seen && setup.compat() && setup.desktop != "xvfb" && !last) {
+                logStartUpRetry("a first frame before the pointer was known", "frame kept in " + keepFrame(first));
+                ASSERT_EQ(quit().describe(), "exit status 0");
+                continue;
+            }
+            ASSERT_TRUE(seen.has_value())
+                << "the first frame is not the start pose turned by a pointer offset of (" << offset_x << ", "
+                << offset_y << ") (frame kept in " << keepFrame(first) << ")";
+            if (seen->first != 0 || seen->second != 0) {
+                ASSERT_TRUE(lookBy(-seen->first, -seen->second));
+                expectGrid(settled(), startPose());
+            }
+            return;
         }
     }
 
