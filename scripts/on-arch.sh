@@ -69,8 +69,12 @@ bash '$then' /root/out >/root/out/then.log 2>&1 || status=\$?
 echo "\$status" >/root/out/then-status
 EOF
 
+# man-db's index of the manual pages is of no use to a build root, and under
+# qemu-user it is rebuilt slowly after every install: turned off before the
+# build dependencies bring man-db.
 bootstrap=(mmdebstrap --mode=unshare --variant=buildd --arch="$arch" --quiet "${suite_options[@]}"
   --customize-hook="copy-in '$work/gridwalk' '$work/build' '$work/then' '$work/out' /root"
+  --customize-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections'
   --customize-hook='chroot "$1" sh -c "apt-get build-dep -y -q /root/gridwalk >/root/out/build-deps.log 2>&1 || { tail -n 20 /root/out/build-deps.log; exit 1; }"'
   --customize-hook='chroot "$1" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin bash /root/build'
   --customize-hook='chroot "$1" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin bash /root/then'
