@@ -33,9 +33,10 @@ scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
 # tests/e2e/e2e_test.cpp), and reported below.
 retries=(build/tests/e2e/start-up-retries.log build-asan/tests/e2e/start-up-retries.log)
 rm -f "${retries[@]}"
-# The tests that time the viewer one at a time on a quiet machine; then, a
-# core each, those labelled "untimed": the gates, the fresh roots and the
-# second Windows build, with the package the first run built (-FS).
+# Everything but the tests labelled "untimed" runs first, one at a time, as
+# the end-to-end tests time the viewer; then the untimed ones, a core each:
+# the gates, the fresh roots and the second Windows build, with the package
+# the first run built (-FS).
 (cd build && ctest --output-on-failure -LE untimed &&
   ctest --output-on-failure -L untimed -FS package --parallel "$(nproc)")
 # Under the sanitizers all but the minute-long soak, which the normal build

@@ -333,18 +333,19 @@ protected:
     // window covers the screen, at the corner. Turned 0.64 rad left and
     // raised 1.024 then, the view is brought back to the start pose.
     //
-    // Two races that are the desktop's, not the viewer's, start it again,
-    // at most kStarts times in all, each try's account going into
-    // kStartUpRetryLog, which ./test.sh reports:
+    // Two start-up faults seen only under the window managers, and not
+    // traced to the viewer, start it again, at most kStarts times in all,
+    // each retried try's account going into kStartUpRetryLog, which
+    // ./test.sh reports:
     // - a viewer still running but showing no drawing at the start-up bound,
     //   its threads' stacks kept. Such a hang has come a few times in some
     //   hundreds of start-ups under the window managers, the screen showing
     //   at most the first frames; what it waits on is not known yet.
-    // - over sdl12-compat under a window manager, a first frame drawn before
-    //   SDL learnt where the pointer lies on the full-screen window: the
-    //   start pose, or turned as if from where the window first opened (seen
-    //   about once in 60 start-ups under mutter over SDL 3). The viewer is
-    //   quit, with Escape, and must end with status 0.
+    // - under mutter over SDL 3, where alone it has been seen (about once in
+    //   60 start-ups), a first frame drawn before SDL learnt where the
+    //   pointer lies on the full-screen window: the start pose, or turned by
+    //   some other offset. The viewer is quit, with Escape, and must end
+    //   with status 0.
     void start()
     {
         constexpr int kStarts = 3;
@@ -364,7 +365,7 @@ protected:
             ASSERT_EQ(runtimeCheck(*viewer_), "");
             const Frame first = settled();
             const std::optional<std::pair<int, int>> seen = pointerOffsetShown(first, offset_x, offset_y);
-            if (!seen && setup.compat() && setup.desktop != "xvfb" && !last) {
+            if (!seen && setup.overSdl3() && setup.desktop == "mutter" && !last) {
                 logStartUpRetry("a first frame before the pointer was known", "frame kept in " + keepFrame(first));
                 ASSERT_EQ(quit().describe(), "exit status 0");
                 continue;
@@ -885,12 +886,15 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
             const std::string ending = endingWithin(viewer, kExitTimeout);
             // SDL 3's offscreen driver unloads Mesa's EGL at SDL_Quit while
             // llvmpipe's threads still run, and about half of all quits crash
-            // there: a bare SDL 1.2 program that sets an OpenGL mode and
-            // quits does the same. It must still end, and by nothing else.
-            const bool crashed_in_sdl3_quit =
-                setup.overSdl3() && (ending == "killed by signal 11 (Segmentation fault)" ||
-                                     viewer.errors().find("AddressSanitizer: SEGV") != std::string::npos);
-            if (!crashed_in_sdl3_quit) {
+            // there: a bare SDL 1.2 program that sets an OpenGL mode on it
+            // and quits does the same. It must still end, and by nothing but
+            // a segmentation fault (the sanitizers report it and exit).
+            const bool offscreen_over_sdl3 =
+                setup.overSdl3() && c.driver != nullptr && std::string(c.driver) == "offscreen";
+            const bool segfault = ending == "killed by signal 11 (Segmentation fault)" ||
+                                  (ending.rfind("exit status ", 0) == 0 &&
+                                   viewer.errors().find("AddressSanitizer: SEGV") != std::string::npos);
+            if (!(offscreen_over_sdl3 && segfault)) {
                 EXPECT_EQ(ending, "exit status 0");
             }
             EXPECT_EQ(viewer.output(), "");
