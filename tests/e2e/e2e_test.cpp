@@ -333,19 +333,14 @@ protected:
     // window covers the screen, at the corner. Turned 0.64 rad left and
     // raised 1.024 then, the view is brought back to the start pose.
     //
-    // Two start-up faults seen only under the window managers, and not
-    // traced to the viewer, start it again, at most kStarts times in all,
-    // each retried try's account going into kStartUpRetryLog, which
-    // ./test.sh reports:
-    // - a viewer still running but showing no drawing at the start-up bound,
-    //   its threads' stacks kept. Such a hang has come a few times in some
-    //   hundreds of start-ups under the window managers, the screen showing
-    //   at most the first frames; what it waits on is not known yet.
-    // - under mutter over SDL 3, where alone it has been seen (about once in
-    //   60 start-ups), a first frame drawn before SDL learnt where the
-    //   pointer lies on the full-screen window: the start pose, or turned by
-    //   some other offset. The viewer is quit, with Escape, and must end
-    //   with status 0.
+    // A start-up fault seen only under the window managers, and not traced
+    // to the viewer, starts it again, at most kStarts times in all, each
+    // retried try's account going into kStartUpRetryLog, which ./test.sh
+    // reports: a viewer still running but showing no drawing at the
+    // start-up bound, its threads' stacks kept. Such a hang has come a few
+    // times in some hundreds of start-ups under the window managers, the
+    // screen showing at most the first frames; what it waits on is not
+    // known yet.
     void start()
     {
         constexpr int kStarts = 3;
@@ -365,11 +360,6 @@ protected:
             ASSERT_EQ(runtimeCheck(*viewer_), "");
             const Frame first = settled();
             const std::optional<std::pair<int, int>> seen = pointerOffsetShown(first, offset_x, offset_y);
-            if (!seen && setup.overSdl3() && setup.desktop == "mutter" && !last) {
-                logStartUpRetry("a first frame before the pointer was known", "frame kept in " + keepFrame(first));
-                ASSERT_EQ(quit().describe(), "exit status 0");
-                continue;
-            }
             ASSERT_TRUE(seen.has_value())
                 << "the first frame is not the start pose turned by a pointer offset of (" << offset_x << ", "
                 << offset_y << ") (frame kept in " << keepFrame(first) << ")";

@@ -26,12 +26,15 @@ constexpr int kFollowPollMs = 50;
 int ignoreError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
 // Every viewable window below `parent`, in stacking order from the bottom,
-// each before its own children, with its size.
+// each before its own children, with its place on the screen (parent_x,
+// parent_y being the parent's), its size, and whether a viewable window lies
+// inside it.
 struct Placed {
     Window window;
-    int width, height;
+    int x, y, width, height;
+    bool has_viewable_child;
 };
-void viewableWindows(Display* display, Window parent, std::vector<Placed>* out)
+void viewableWindows(Display* display, Window parent, int parent_x, int parent_y, std::vector<Placed>* out)
 {
     Window root = 0;
     Window up = 0;
@@ -44,8 +47,12 @@ void viewableWindows(Display* display, Window parent, std::vector<Placed>* out)
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
             attributes.c_class == InputOutput) {
-            out->push_back({children[i], attributes.width, attributes.height});
-            viewableWindows(display, children[i], out);
+            const std::size_t at = out->size();
+            const int x = parent_x + attributes.x + attributes.border_width;
+            const int y = parent_y + attributes.y + attributes.border_width;
+            out->push_back({children[i], x, y, attributes.width, attributes.height, false});
+            viewableWindows(display, children[i], x, y, out);
+            (*out)[at].has_viewable_child = out->size() > at + 1;
         }
     }
     if (children != nullptr) {
@@ -88,14 +95,19 @@ void XSession::follow()
 {
     XID want = root_;
     if (watch_ == Watch::topWindow) {
-        // The viewer draws into a window of the screen's size: sdl12-compat's
+        // The viewer draws into a window that covers the screen: sdl12-compat's
         // own, or classic SDL's full-screen one above its managed window.
+        // On the way there the window may lie in a decorated frame, off the
+        // screen's corner, or be shorter than a frame of the screen's size
+        // around it (mutter 50 shows both): the frame's picture is
+        // not the viewer's, so nothing counts until the window itself covers
+        // the screen.
         std::vector<Placed> windows;
-        viewableWindows(display_, root_, &windows);
+        viewableWindows(display_, root_, 0, 0, &windows);
         const auto top = std::find_if(windows.rbegin(), windows.rend(), [this](const Placed& placed) {
-            return placed.width == width_ && placed.height == height_;
+            return placed.x == 0 && placed.y == 0 && placed.width == width_ && placed.height == height_;
         });
-        want = top == windows.rend() ? 0 : top->window;
+        want = top == windows.rend() || top->has_viewable_child ? 0 : top->window;
     }
     if (want == watched_) {
         return;
