@@ -99,15 +99,19 @@ void XSession::follow()
         // own, or classic SDL's full-screen one above its managed window.
         // On the way there the window may lie in a decorated frame, off the
         // screen's corner, or be shorter than a frame of the screen's size
-        // around it (mutter 50 shows both): the frame's picture is
-        // not the viewer's, so nothing counts until the window itself covers
-        // the screen.
+        // around it (mutter 50 shows both): the frame's picture is not the
+        // viewer's, so nothing counts until the window itself covers the
+        // screen.
         std::vector<Placed> windows;
         viewableWindows(display_, root_, 0, 0, &windows);
-        const auto top = std::find_if(windows.rbegin(), windows.rend(), [this](const Placed& placed) {
-            return placed.x == 0 && placed.y == 0 && placed.width == width_ && placed.height == height_;
-        });
-        want = top == windows.rend() || top->has_viewable_child ? 0 : top->window;
+        want = 0;
+        for (auto placed = windows.rbegin(); placed != windows.rend(); ++placed) {
+            const Placed& top = *placed;
+            if (top.x == 0 && top.y == 0 && top.width == width_ && top.height == height_) {
+                want = top.has_viewable_child ? 0 : top.window;
+                break;
+            }
+        }
     }
     if (want == watched_) {
         return;
