@@ -91,6 +91,9 @@ constexpr milliseconds kStartTimeout{20000};
 // Where a viewer that was started again (see ViewerTest::start) is described.
 constexpr const char* kStartUpRetryLog = "start-up-retries.log";
 constexpr milliseconds kFrameTimeout{10000};
+// How long a window manager may still be taking a viewer that shows the grid
+// to full screen: until then the screen may show it decorated or part way.
+constexpr milliseconds kFullScreenTimeout{5000};
 constexpr milliseconds kExitTimeout{10000};
 // How long a held key must leave the picture alone to count as no longer
 // repeating: three repeat intervals, so a repeat that comes a frame or two
@@ -331,7 +334,10 @@ protected:
     // shifts by its frame, except in the corner: that lies outside a
     // decorated window, so sdl12-compat sees the pointer only once its
     // window covers the screen, at the corner. Turned 0.64 rad left and
-    // raised 1.024 then, the view is brought back to the start pose.
+    // raised 1.024 then, the view is brought back to the start pose. The
+    // grid may show before the window covers the screen, so the pictures are
+    // read until one is the predicted frame, at most kFullScreenTimeout: a
+    // viewer that took some other offset would stay turned by it.
     //
     // A start-up fault seen only under the window managers, and not traced
     // to the viewer, starts it again, at most kStarts times in all, each
@@ -358,8 +364,13 @@ protected:
             }
             ASSERT_EQ(started, "");
             ASSERT_EQ(runtimeCheck(*viewer_), "");
-            const Frame first = settled();
-            const std::optional<std::pair<int, int>> seen = pointerOffsetShown(first, offset_x, offset_y);
+            const auto full_screen_by = std::chrono::steady_clock::now() + kFullScreenTimeout;
+            Frame first = settled();
+            std::optional<std::pair<int, int>> seen = pointerOffsetShown(first, offset_x, offset_y);
+            while (!seen && std::chrono::steady_clock::now() < full_screen_by) {
+                first = settled();
+                seen = pointerOffsetShown(first, offset_x, offset_y);
+            }
             ASSERT_TRUE(seen.has_value())
                 << "the first frame is not the start pose turned by a pointer offset of (" << offset_x << ", "
                 << offset_y << ") (frame kept in " << keepFrame(first) << ")";
