@@ -274,14 +274,14 @@ std::string waitForPicture(XSession& x, ViewerProcess& viewer)
     }
 }
 
-// Appends why a start was tried again, and its account, to kStartUpRetryLog,
+// Appends the account of a start-up hang, tried again, to kStartUpRetryLog,
 // in the test's working directory, under the test's full name.
-void logStartUpRetry(const char* why, const std::string& account)
+void logStartUpRetry(const std::string& account)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::ofstream log(kStartUpRetryLog, std::ios::app);
-    log << "start-up tried again, " << why << ": " << test->test_suite_name() << "." << test->name() << "."
-        << setup.desktop << "." << setup.runtime << "\n"
+    log << "start-up tried again, a hang: " << test->test_suite_name() << "." << test->name() << "." << setup.desktop
+        << "." << setup.runtime << "\n"
         << account << "\n";
 }
 
@@ -358,19 +358,19 @@ protected:
             viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(server_));
             const std::string started = waitForPicture(*x_, *viewer_);
             if (!started.empty() && viewer_->running() && !last) {
-                logStartUpRetry("a hang", started);
+                logStartUpRetry(started);
                 viewer_.reset();
                 continue;
             }
             ASSERT_EQ(started, "");
             ASSERT_EQ(runtimeCheck(*viewer_), "");
             const auto full_screen_by = std::chrono::steady_clock::now() + kFullScreenTimeout;
-            Frame first = settled();
-            std::optional<std::pair<int, int>> seen = pointerOffsetShown(first, offset_x, offset_y);
-            while (!seen && std::chrono::steady_clock::now() < full_screen_by) {
+            Frame first;
+            std::optional<std::pair<int, int>> seen;
+            do {
                 first = settled();
                 seen = pointerOffsetShown(first, offset_x, offset_y);
-            }
+            } while (!seen && std::chrono::steady_clock::now() < full_screen_by);
             ASSERT_TRUE(seen.has_value())
                 << "the first frame is not the start pose turned by a pointer offset of (" << offset_x << ", "
                 << offset_y << ") (frame kept in " << keepFrame(first) << ")";

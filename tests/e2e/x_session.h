@@ -23,8 +23,9 @@ enum class Watch : std::uint8_t {
     // The root window: its picture and damage include every window on it.
     root,
     // The topmost viewable window that covers the screen, once nothing
-    // viewable lies inside it, found afresh as windows come and go. Under a rootless Xwayland the root window cannot
-    // be read and reports no damage; the viewer's own window can.
+    // viewable lies inside it, found afresh as windows come and go. Under a
+    // rootless Xwayland the root window cannot be read and reports no
+    // damage; the viewer's own window can.
     topWindow,
 };
 
