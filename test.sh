@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sets up what the viewer and its tests need, builds both and runs every
 # test, the quality gates among them, then the tests again in the sanitizer
-# build. The exit status is the tests' result.
+# build. The exit status is the tests' result. With --setup-only it installs
+# and builds everything, the sanitizer build included, and runs nothing.
 set -euo pipefail
 cd "$(dirname "$0")"
+setup_only=0
+[[ ${1:-} == --setup-only ]] && setup_only=1
 
 # Beyond the build: an X server with software OpenGL to run the viewer on,
 # sdl12-compat so it runs on both SDL 1.2 libraries where there are two (a
@@ -28,17 +31,35 @@ scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev l
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev zip unzip \
   --if-available libsdl1.2-compat wine wine64
 scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
-# A viewer that was started again, after a hang or a first frame that raced
-# the desktop, is written down here by the end-to-end tests (see
-# tests/e2e/e2e_test.cpp), and reported below.
+if ((setup_only)); then
+  scripts/sanitize.sh --build-only
+  exit 0
+fi
+# A viewer that was started again after a hang is written down here by the
+# end-to-end tests (see tests/e2e/e2e_test.cpp), and reported below.
 retries=(build/tests/e2e/start-up-retries.log build-asan/tests/e2e/start-up-retries.log)
 rm -f "${retries[@]}"
-# Everything but the tests labelled "untimed" runs first, one at a time, as
-# the end-to-end tests time the viewer; then the untimed ones, a core each:
-# the gates, the fresh roots and the second Windows build, with the package
-# the first run built (-FS).
-(cd build && ctest --output-on-failure -LE untimed &&
-  ctest --output-on-failure -L untimed -FS package --parallel "$(nproc)")
+# Everything but the tests labelled "untimed" runs one at a time, as the
+# end-to-end tests time the viewer. The gates, which time nothing and need
+# nothing built by another test, run beside them at the lowest priority, so
+# they take only the processor time the viewer leaves idle, and at the normal
+# one once nothing else is left to wait for (where this may raise a
+# priority, as root); their output follows. setsid makes them a process group
+# of their own, for renice and kill. Then the other untimed ones, a core
+# each: the fresh roots and the second Windows build, with the package and the
+# zip the first run built (-FS).
+(cd build && exec setsid nice -n 19 ctest --output-on-failure -L gate) >build/gates.log 2>&1 &
+gates=$!
+trap 'kill -- "-$gates" 2>/dev/null || true' EXIT
+timed=0
+(cd build && ctest --output-on-failure -LE untimed) || timed=$?
+renice -n 0 -g "$gates" >/dev/null 2>&1 || true
+gated=0
+wait "$gates" || gated=$?
+trap - EXIT
+cat build/gates.log
+((timed == 0 && gated == 0)) || exit 1
+(cd build && ctest --output-on-failure -L untimed -LE gate -FS package --parallel "$(nproc)")
 # Under the sanitizers all but the minute-long soak, which the normal build
 # has just run, and the desktops, which run the same code of the viewer as the
 # bare X server does, only slower.

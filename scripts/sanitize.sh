@@ -2,8 +2,8 @@
 # The sanitizer build: the viewer and all its tests built in build-asan/ with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then every test of that
 # build run, the real binary's included. Arguments go to ctest (say -R NAME
-# for one test). One line a step; the logs are build-asan/build.log and
-# build-asan/ctest.log.
+# for one test); --build-only builds and runs nothing. One line a step; the
+# logs are build-asan/build.log and build-asan/ctest.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +13,7 @@ log=$dir/build.log
 { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_SANITIZE=ON &&
   cmake --build "$dir" --parallel "$(nproc)"; } >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 echo "sanitize: $dir/gridwalk and its tests (Debug, ASan + UBSan)"
+[[ ${1:-} == --build-only ]] && exit 0
 
 # Leaks are looked for at every exit, the death tests' children included,
 # except in the end-to-end tests (why in tests/e2e/CMakeLists.txt).
