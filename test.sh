@@ -44,12 +44,16 @@ rm -f "${retries[@]}"
 # nothing built by another test, run beside them at the lowest priority, so
 # they take only the processor time the viewer leaves idle, and at the normal
 # one once nothing else is left to wait for (where this may raise a
-# priority, as root); their output follows. setsid makes them a process group
-# of their own, for renice and kill. Then the other untimed ones, a core
-# each: the fresh roots and the second Windows build, with the package and the
-# zip the first run built (-FS).
-(cd build && exec setsid nice -n 19 ctest --output-on-failure -L gate) >build/gates.log 2>&1 &
+# priority, as root); their output follows. Job control (set -m) makes them
+# a process group of their own, for renice and kill; setsid would not do: a
+# session of their own gets a share of the processor of its own beside this
+# one's (the kernel's autogroups), whatever its priority. Then the other
+# untimed ones, a core each: the fresh roots and the second Windows build,
+# with the package and the zip the first run built (-FS).
+set -m
+(cd build && exec nice -n 19 ctest --output-on-failure -L gate) </dev/null >build/gates.log 2>&1 &
 gates=$!
+set +m
 trap 'kill -- "-$gates" 2>/dev/null || true' EXIT
 timed=0
 (cd build && ctest --output-on-failure -LE untimed) || timed=$?
