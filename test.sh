@@ -43,27 +43,29 @@ rm -f "${retries[@]}"
 # end-to-end tests time the viewer. The gates, which time nothing and need
 # nothing built by another test, run beside them at the lowest priority, so
 # they take only the processor time the viewer leaves idle, and at the normal
-# one once nothing else is left to wait for (where this may raise a
-# priority, as root); their output follows. Job control (set -m) makes them
-# a process group of their own, for renice and kill; setsid would not do: a
-# session of their own gets a share of the processor of its own beside this
-# one's (the kernel's autogroups), whatever its priority. Then the other
-# untimed ones, a core each: the fresh roots and the second Windows build,
-# with the package and the zip the first run built (-FS).
+# one once the timed tests are done (where this may raise a priority, as
+# root); their output comes last. Job control (set -m) makes them a process
+# group of their own, for renice and kill; setsid would not do: a session of
+# its own gets a share of the processor of its own beside this one's (the
+# kernel's autogroups), whatever its priority. After the timed tests, the
+# other untimed ones, a core each, beside what is left of the gates: the
+# fresh roots and the second Windows build, with the package and the zip the
+# timed run built (-FS).
 set -m
 (cd build && exec nice -n 19 ctest --output-on-failure -L gate) </dev/null >build/gates.log 2>&1 &
 gates=$!
 set +m
 trap 'kill -- "-$gates" 2>/dev/null || true' EXIT
-timed=0
-(cd build && ctest --output-on-failure -LE untimed) || timed=$?
+passed=1
+(cd build && ctest --output-on-failure -LE untimed) || passed=0
 renice -n 0 -g "$gates" >/dev/null 2>&1 || true
-gated=0
-wait "$gates" || gated=$?
+if ((passed)); then
+  (cd build && ctest --output-on-failure -L untimed -LE gate -FS package --parallel "$(nproc)") || passed=0
+fi
+wait "$gates" || passed=0
 trap - EXIT
 cat build/gates.log
-((timed == 0 && gated == 0)) || exit 1
-(cd build && ctest --output-on-failure -L untimed -LE gate -FS package --parallel "$(nproc)")
+((passed)) || exit 1
 # Under the sanitizers all but the minute-long soak, which the normal build
 # has just run, and the desktops, which run the same code of the viewer as the
 # bare X server does, only slower.
