@@ -10,7 +10,7 @@
 # environment. Needs root. Fails when the command fails.
 #
 # With --first and --go, the shell command SETUP runs there first, at a lower
-# priority (nice 10), and COMMAND only once FILE exists on this machine, in
+# priority (nice 19), and COMMAND only once FILE exists on this machine, in
 # a folder anyone may read: CI readies the next release's root that way
 # (`--first './test.sh --setup-only'`) while the tests before it run.
 set -euo pipefail
@@ -45,7 +45,7 @@ mv "$work/gridwalk" "$work/gridwalk-clone"
 in_root='chroot "$1" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin'
 steps=(--customize-hook="$in_root bash /root/place")
 if [[ -n $first ]]; then
-  printf 'cd %q && exec nice -n 10 bash -c %q\n' "$at" "$first" >"$work/first"
+  printf 'cd %q && exec nice -n 19 bash -c %q\n' "$at" "$first" >"$work/first"
   steps+=(--customize-hook="$in_root bash /root/first"
           --customize-hook="$(printf 'until [ -e %q ]; do sleep 1; done' "$go")")
 fi
