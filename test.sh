@@ -42,15 +42,16 @@ rm -f "${retries[@]}"
 # Everything but the tests labelled "untimed" runs one at a time, as the
 # end-to-end tests time the viewer. The gates, which time nothing and need
 # nothing built by another test, run beside them at the lowest priority, so
-# they take only the processor time the viewer leaves idle, and at the normal
-# one once the timed tests are done (where this may raise a priority, as
-# root); their output comes last. Job control (set -m) makes them a process
+# they take only the processor time the viewer leaves idle, and at this
+# script's own once the timed tests are done (where this may raise a priority:
+# as root); their output comes last. Job control (set -m) makes them a process
 # group of their own, for renice and kill; setsid would not do: a session of
 # its own gets a share of the processor of its own beside this one's (the
-# kernel's autogroups), whatever its priority. After the timed tests, the
-# other untimed ones, a core each, beside what is left of the gates: the
-# fresh roots and the second Windows build, with the package and the zip the
-# timed run built (-FS).
+# kernel's autogroups), whatever its priority. The two ctest runs share
+# build/Testing/, so its logs of the last run may hold both. After the timed
+# tests, the other untimed ones, a core each, beside what is left of the
+# gates: the fresh roots and the second Windows build, with the package and
+# the zip the timed run built (-FS).
 set -m
 (cd build && exec nice -n 19 ctest --output-on-failure -L gate) </dev/null >build/gates.log 2>&1 &
 gates=$!
@@ -58,7 +59,7 @@ set +m
 trap 'kill -- "-$gates" 2>/dev/null || true' EXIT
 passed=1
 (cd build && ctest --output-on-failure -LE untimed) || passed=0
-renice -n 0 -g "$gates" >/dev/null 2>&1 || true
+renice -n "$(nice)" -g "$gates" >/dev/null 2>&1 || true
 if ((passed)); then
   (cd build && ctest --output-on-failure -L untimed -LE gate -FS package --parallel "$(nproc)") || passed=0
 fi

@@ -9,10 +9,12 @@
 # a space included), and the command runs there as root, with a clean
 # environment. Needs root. Fails when the command fails.
 #
-# With --first and --go, the shell command SETUP runs there first, at a lower
-# priority (nice 19), and COMMAND only once FILE exists on this machine, in
-# a folder anyone may read: CI readies the next release's root that way
-# (`--first './test.sh --setup-only'`) while the tests before it run.
+# With --first and --go, the shell command SETUP runs there first, at the
+# lowest priority (nice 19), and COMMAND only once FILE exists on this
+# machine, in a folder anyone may read (when not run as root, mmdebstrap's
+# hooks run in a user namespace of their own); the run fails if the folder
+# goes first, or after four hours. CI readies the next release's root that
+# way (`--first './test.sh --setup-only'`) while the tests before it run.
 set -euo pipefail
 at=/root/gridwalk first= go=
 while [[ ${1:-} == --* ]]; do
@@ -47,7 +49,8 @@ steps=(--customize-hook="$in_root bash /root/place")
 if [[ -n $first ]]; then
   printf 'cd %q && exec nice -n 19 bash -c %q\n' "$at" "$first" >"$work/first"
   steps+=(--customize-hook="$in_root bash /root/first"
-          --customize-hook="$(printf 'until [ -e %q ]; do sleep 1; done' "$go")")
+          --customize-hook="$(printf 'n=0; until [ -e %q ]; do [ -d %q ] && [ $((n += 1)) -le 14400 ] || exit 1; sleep 1; done' \
+                               "$go" "$(dirname "$go")")")
 fi
 steps+=(--customize-hook="$in_root bash /root/command")
 # The root is only a hook's working directory: mmdebstrap gives it /proc,
