@@ -113,6 +113,11 @@ constexpr seconds kSoakWarmUp{10};
 // while the allocator's steps stay the same size.
 constexpr long kSoakResidentGrowthKiB = 4096;
 constexpr long kBytesPerKiB = 1024;
+// Pointer moves, in pixels up or down, that take the view past its tilt limit
+// (the target 8 units above or below the eye, at 0.002 units a pixel) from
+// anywhere, and from the limit back to level.
+constexpr int kPastEitherTiltLimitPx = 8500;
+constexpr int kFromTheTiltLimitToLevelPx = 4000;
 // How long a tapped key stays down.
 constexpr milliseconds kTapMs{40};
 // How often the tests look again for a desktop's compositing manager.
@@ -732,7 +737,6 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
     std::uniform_int_distribution<std::size_t> any_key(0, std::size(kKeys) - 1);
     std::uniform_int_distribution<int> any_x(0, kScreenWidth - 1);
     std::uniform_int_distribution<int> any_y(0, kScreenHeight - 1);
-    std::uniform_int_distribution<int> lower_y(kCentreY, kScreenHeight - 1);
     std::uniform_int_distribution<int> action(0, 9);
     std::uniform_int_distribution<int> pause_ms(0, 20);
 
@@ -758,14 +762,11 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
             x_->key(held.front(), false);
             held.erase(held.begin());
         } else {
-            // A jump to anywhere, made as one motion of the mouse. When the
-            // view was last seen looking at the sky, aim low, so it comes back
-            // to the ground and the frames stay worth comparing.
+            // A jump to anywhere, made as one motion of the mouse.
             int x = 0;
             int y = 0;
             x_->pointer(&x, &y);
-            const int to_y = allBlack(last) ? lower_y(random) : any_y(random);
-            x_->movePointerBy(any_x(random) - x, to_y - y);
+            x_->movePointerBy(any_x(random) - x, any_y(random) - y);
         }
         frames += x_->framesWithin(milliseconds(pause_ms(random)));
 
@@ -780,6 +781,19 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
             ++samples;
             resident_kib.push_back(viewer_->residentKiB());
             frames_by_sample.push_back(frames);
+            // Two all-black samples are alike whether the view moved between
+            // them or not, and the jumps do not reliably bring a black view
+            // back: sdl12-compat takes each one cut to its window's bounds,
+            // so they do not add up to where the view looks, and on SDL 3 a
+            // run stayed black for 50 s. So a black view, looking above the
+            // ground or down between its lines, is levelled: pushed up past
+            // the tilt limit, then down from it by the limit exactly. The
+            // next sample is compared with the levelled picture.
+            if (allBlack(frame)) {
+                ASSERT_TRUE(lookBy(0, -kPastEitherTiltLimitPx));
+                ASSERT_TRUE(lookBy(0, kFromTheTiltLimitToLevelPx));
+                last = x_->capture();
+            }
         }
     }
     for (const char* key : held) {
