@@ -36,7 +36,8 @@ if ((setup_only)); then
   exit 0
 fi
 # A viewer that was started again after a hang is written down here by the
-# end-to-end tests (see tests/e2e/e2e_test.cpp), and reported below.
+# end-to-end tests (see tests/e2e/e2e_test.cpp and wine_test.cpp), and
+# reported below.
 retries=(build/tests/e2e/start-up-retries.log build-asan/tests/e2e/start-up-retries.log)
 rm -f "${retries[@]}"
 # Everything but the tests labelled "untimed" runs one at a time, as the

@@ -43,9 +43,11 @@ constexpr int kFramesToSettle = 3;
 constexpr milliseconds kStartTimeout{60000};
 constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{20000};
-// How many times a viewer whose first frame came before it knew the pointer
-// is started, at most.
+// How many times a viewer whose first frame came before it knew the pointer,
+// or that hung after it, is started, at most.
 constexpr int kStarts = 3;
+// Where a start-up tried again is written down, as by the Linux tests.
+constexpr const char* kStartUpRetryLog = "start-up-retries.log";
 // How long a walking key is held, in ms.
 constexpr long kHoldMs = 100;
 
@@ -113,6 +115,16 @@ std::string keepFrame(const Frame& frame)
     return path;
 }
 
+// Appends the account of a start-up hang, tried again, to kStartUpRetryLog,
+// in the test's working directory, under the test's full name.
+void logStartUpRetry(const std::string& account)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::ofstream log(kStartUpRetryLog, std::ios::app);
+    log << "start-up tried again, a hang: " << test->test_suite_name() << "." << test->name() << ".wine\n"
+        << account << "\n";
+}
+
 // Fails the test, keeping the frame, when it does not show the grid from the pose.
 void expectGrid(const Frame& frame, const Pose& pose)
 {
@@ -150,7 +162,21 @@ protected:
         for (int started = 1; started <= kStarts; ++started) {
             startOnce();
             if (HasFatalFailure()) return;
-            first_ = settled();
+            // A hang inside Wine (seen on Wine 10, about once in some
+            // hundreds of start-ups; the same viewer on Linux never has): the
+            // first frame drawn, or part of it, then nothing, and Escape
+            // unheard. Such a viewer is killed and started again, its
+            // account going into kStartUpRetryLog, which ./test.sh reports.
+            const bool drawing = x_->waitForFrames(kFramesToSettle, kFrameTimeout);
+            if (!drawing && viewer_->running() && started < kStarts) {
+                logStartUpRetry("gridwalk.exe stopped drawing after its first frame (screen kept in " +
+                                keepFrame(x_->capture()) + ")\nwine: " + viewer_->errors());
+                viewer_.reset();
+                shown_ = false;
+                continue;
+            }
+            EXPECT_TRUE(drawing) << "gridwalk.exe stopped drawing";
+            first_ = x_->capture();
             if (compareWithGrid(first_, startPose()).empty() || started == kStarts) return;
             EXPECT_EQ(compareWithGrid(first_, lookedByPointer(-kCentreX, -kCentreY)), "")
                 << "the first frame is neither the start pose nor the corner's turn (frame kept in "
