@@ -748,7 +748,7 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
     Frame last = x_->capture();
     int samples = 0;
     int unchanged = 0;
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     auto next_sample = start + kSoakSampleEvery;
     while (std::chrono::steady_clock::now() - start < kSoakDuration) {
         const int what = action(random);
@@ -788,11 +788,17 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
             // run stayed black for 50 s. So a black view, looking above the
             // ground or down between its lines, is levelled: pushed up past
             // the tilt limit, then down from it by the limit exactly. The
-            // next sample is compared with the levelled picture.
+            // next sample is compared with the levelled picture. The minute
+            // and the samples' spacing are of random input: the levelling's
+            // own time is added to both.
             if (allBlack(frame)) {
+                const auto levelling = std::chrono::steady_clock::now();
                 ASSERT_TRUE(lookBy(0, -kPastEitherTiltLimitPx));
                 ASSERT_TRUE(lookBy(0, kFromTheTiltLimitToLevelPx));
                 last = x_->capture();
+                const auto levelled_in = std::chrono::steady_clock::now() - levelling;
+                start += levelled_in;
+                next_sample += levelled_in;
             }
         }
     }
