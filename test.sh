@@ -41,39 +41,51 @@ fi
 retries=(build/tests/e2e/start-up-retries.log build-asan/tests/e2e/start-up-retries.log)
 rm -f "${retries[@]}"
 # Everything but the tests labelled "untimed" runs one at a time, as the
-# end-to-end tests time the viewer. The gates, which time nothing and need
-# nothing built by another test, run beside them at the lowest priority, so
-# they take only the processor time the viewer leaves idle, and at this
-# script's own once the timed tests are done (where this may raise a priority:
-# as root); their output comes last. Job control (set -m) makes them a process
-# group of their own, for renice and kill; setsid would not do: a session of
-# its own gets a share of the processor of its own beside this one's (the
-# kernel's autogroups), whatever its priority. The two ctest runs share
-# build/Testing/, so its logs of the last run may hold both. After the timed
-# tests, the other untimed ones, a core each, beside what is left of the
-# gates: the fresh roots and the second Windows build, with the package and
-# the zip the timed run built (-FS).
-set -m
-(cd build && exec nice -n 19 ctest --output-on-failure -L gate) </dev/null >build/gates.log 2>&1 &
-gates=$!
-set +m
-trap 'kill -- "-$gates" 2>/dev/null || true' EXIT
+# end-to-end tests time the viewer: the normal build's tests, then the
+# sanitizer build's. Those labelled "untimed" time nothing and run beside
+# them at the lowest priority, so they take only the processor time the
+# viewer leaves idle: the gates, which need nothing built by another test,
+# from the start, and the rest, a core each, once the normal build's tests
+# have built the package and the zip they take (-FS): the fresh roots and the
+# second Windows build. Once the timed tests are done they go on at this
+# script's own priority (where this may raise one: as root); their output
+# comes last. Job control (set -m) makes each a process group of its own, for
+# renice and kill; setsid would not do: a session of its own gets a share of
+# the processor of its own beside this one's (the kernel's autogroups),
+# whatever its priority. The ctest runs in build/ share build/Testing/, so
+# its logs of the last run may hold all three. Under the sanitizers run all but
+# the minute-long soak, which the normal build has just run, and the
+# desktops, which run the same code of the viewer as the bare X server does,
+# only slower.
+background=() logs=()
+beside() {
+  logs+=("build/$1")
+  shift
+  set -m
+  (cd build && exec nice -n 19 ctest --output-on-failure "$@") </dev/null >"${logs[-1]}" 2>&1 &
+  set +m
+  background+=($!)
+}
+trap 'for job in "${background[@]}"; do kill -- "-$job" 2>/dev/null || true; done' EXIT
+beside gates.log -L gate
 passed=1
 (cd build && ctest --output-on-failure -LE untimed) || passed=0
-renice -n "$(nice)" -g "$gates" >/dev/null 2>&1 || true
 if ((passed)); then
-  (cd build && ctest --output-on-failure -L untimed -LE gate -FS package --parallel "$(nproc)") || passed=0
+  beside untimed.log -L untimed -LE gate -FS package --parallel "$(nproc)"
+  scripts/sanitize.sh -E SurvivesAMinute -LE desktop || passed=0
 fi
-wait "$gates" || passed=0
+for job in "${background[@]}"; do
+  renice -n "$(nice)" -g "$job" >/dev/null 2>&1 || true
+done
+for job in "${background[@]}"; do
+  wait "$job" || passed=0
+done
 trap - EXIT
-cat build/gates.log
-((passed)) || exit 1
-# Under the sanitizers all but the minute-long soak, which the normal build
-# has just run, and the desktops, which run the same code of the viewer as the
-# bare X server does, only slower.
-scripts/sanitize.sh -E SurvivesAMinute -LE desktop
+cat "${logs[@]}"
 for log in "${retries[@]}"; do
   if [[ -s $log ]]; then
-    echo "e2e: $(grep -c '^start-up tried again' "$log") start-ups tried again, see why in $log"
+    echo "e2e: $(grep -c '^start-up tried again' "$log") start-ups tried again, see why in $log:"
+    grep '^start-up tried again' "$log"
   fi
 done
+((passed))
