@@ -162,11 +162,10 @@ protected:
         for (int started = 1; started <= kStarts; ++started) {
             startOnce();
             if (HasFatalFailure()) return;
-            // A hang inside Wine (seen on Wine 10, about once in some
-            // hundreds of start-ups; the same viewer on Linux never has): the
-            // first frame drawn, or part of it, then nothing, and Escape
-            // unheard. Such a viewer is killed and started again, its
-            // account going into kStartUpRetryLog, which ./test.sh reports.
+            // A hang, seen once in CI on Wine 10: the first frame drawn, or
+            // part of it, then nothing, and Escape unheard. Such a viewer is
+            // killed and started again, its account going into
+            // kStartUpRetryLog, which ./test.sh reports.
             const bool drawing = x_->waitForFrames(kFramesToSettle, kFrameTimeout);
             if (!drawing && viewer_->running() && started < kStarts) {
                 logStartUpRetry("gridwalk.exe stopped drawing after its first frame (screen kept in " +
