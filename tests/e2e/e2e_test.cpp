@@ -630,7 +630,13 @@ TEST_F(ViewerTest, HeldKeyWalksWholeStepsOfThreeQuarters)
     // units, three grid lines), so 5 steps the wrong way look like 15 the
     // right way. The hold is kept short enough that such an image stays out
     // of the range looked at: it brings about 5 steps, the range ends at 11.
+    // A hold the machine stretched further (546 ms once, under mutter with
+    // CI's other work beside it) cannot be judged, as the range then holds
+    // the true count and its image 20 steps on; the key is held again on a
+    // fresh viewer, up to kHolds times in all.
     constexpr long kHoldMs = 150;
+    constexpr int kMostStepsJudged = 11;
+    constexpr int kHolds = 3;
     struct Case {
         const char* name;
         const char* key;
@@ -646,12 +652,19 @@ TEST_F(ViewerTest, HeldKeyWalksWholeStepsOfThreeQuarters)
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!first) {
-            ASSERT_EQ(quit().describe(), "exit status 0");
-            start();
+        long held_ms = 0;
+        for (int held = 1; held <= kHolds; ++held) {
+            if (!first) {
+                ASSERT_EQ(quit().describe(), "exit status 0");
+                start();
+            }
+            first = false;
+            held_ms = hold(c.key, kHoldMs);
+            if (mostStepsFor(held_ms) <= kMostStepsJudged || held == kHolds) {
+                break;
+            }
+            std::printf("%s: held %ld ms, too long to judge; held again\n", c.name, held_ms);
         }
-        first = false;
-        const long held_ms = hold(c.key, kHoldMs);
         std::string why;
         const int most = mostStepsFor(held_ms);
         const std::optional<int> steps = c.sign > 0 ? stepsShown(settled(), c.pose_after, 1, most, &why)
