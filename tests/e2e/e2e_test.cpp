@@ -635,8 +635,8 @@ TEST_F(ViewerTest, HeldKeyWalksWholeStepsOfThreeQuarters)
     // the true count and its image 20 steps on; the key is held again on a
     // fresh viewer, up to kHolds times in all.
     constexpr long kHoldMs = 150;
-    constexpr int kMostStepsJudged = 11;
     constexpr int kHolds = 3;
+    const int most_steps_judged = mostStepsFor(kHoldMs);
     struct Case {
         const char* name;
         const char* key;
@@ -660,7 +660,7 @@ TEST_F(ViewerTest, HeldKeyWalksWholeStepsOfThreeQuarters)
             }
             first = false;
             held_ms = hold(c.key, kHoldMs);
-            if (mostStepsFor(held_ms) <= kMostStepsJudged || held == kHolds) {
+            if (mostStepsFor(held_ms) <= most_steps_judged || held == kHolds) {
                 break;
             }
             std::printf("%s: held %ld ms, too long to judge; held again\n", c.name, held_ms);
