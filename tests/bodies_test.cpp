@@ -138,6 +138,47 @@ TEST(CameraTest, MovesStrafesAndTurns)
     }
 }
 
+// Turns whose result lies within a double's step of a tie between floats,
+// found by a search over a billion or so random poses 5 units from their
+// target and turns of whole pixels (0.001 rad each): each lands one float
+// step off when the turn's sums are grouped otherwise, (p + (sin*dx +
+// cos*dz)), or when a product and its sum are fused into one multiply-add,
+// as a build that lost -ffp-contract=off would on arm64, ppc64el or s390x.
+TEST(CameraTest, TurnsRoundEachSumOnceInItsOrder)
+{
+    struct Case {
+        const char* name;
+        Xyz position;
+        Xyz view;
+        float angle;  // radians
+        Xyz want_view;
+    };
+    const Case cases[] = {
+        {"regrouped, view.z lands one step above",
+         {0x1.05a0acp+3f, 2.5f, -0x1.61964p+3f},
+         {0x1.350444p+2f, 2.5f, -0x1.d57902p+2f},
+         -0.33f,
+         {0x1.8d9a14p+2f, 2.5f, -0x1.9ce04p+2f}},
+        {"its first product and sum fused, view.z lands one step below",
+         {-0x1.de58b4p+2f, 2.5f, -0x1.3b056ap+2f},
+         {-0x1.5ea0a4p+3f, 2.5f, -0x1.55b8f4p+0f},
+         -0.594f,
+         {-0x1.0b49a6p+3f, 2.5f, 0x1.3ed904p-25f}},
+        {"its second product and sum fused, view.x lands one step below",
+         {0x1.9e043p+1f, 2.5f, -0x1.aa3ee8p+2f},
+         {0x1.51ae58p+1f, 2.5f, -0x1.73fb0ep+3f},
+         -0.57f,
+         {0x1.b66e8p-5f, 2.5f, -0x1.509132p+3f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera camera = cameraAt(c.position, c.view);
+        camera.rotateCamera(c.angle);
+        expectVector("position", camera.position, c.position);
+        expectVector("view", camera.view, c.want_view);
+    }
+}
+
 TEST(CameraTest, StoresItsPoseUnchanged)
 {
     Camera camera;
