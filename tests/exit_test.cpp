@@ -33,7 +33,8 @@ int runWithStdoutTo(const char* stdout_path)
     }
     char name[] = "gridwalk";
     char* argv[] = {name, nullptr};
-    return SDL_main(1, argv);
+    // The real entry's path: what it returns, the C runtime exits with.
+    return gridwalk_entry(1, argv);
 }
 
 // Where a child of the running test puts its standard output: named after the
