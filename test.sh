@@ -8,6 +8,40 @@ cd "$(dirname "$0")"
 setup_only=0
 [[ ${1:-} == --setup-only ]] && setup_only=1
 
+# Every command runs as a job of a process group of its own (set -m), and is
+# waited for: bash acts on a trapped signal only once its foreground command
+# is done, so a SIGTERM or a Ctrl+C would otherwise leave ctest running. On
+# either signal, and on any ending, the groups are ended; on a signal the X
+# servers and desktops of the tests' fixtures are stopped too, by their own
+# stop tests (a fixture's cleanup never runs once its ctest is gone, and
+# mutter's holder, in a session of its own, is out of every group's reach).
+# Job control, not setsid: a session is an autogroup of the kernel's, with a
+# share of the processor of its own whatever its priority.
+groups=()
+run() {
+  set -m
+  "$@" &
+  set +m
+  groups+=($!)
+  wait $!
+}
+end_groups() {
+  for group in "${groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done
+}
+stopped() {
+  trap - EXIT INT TERM
+  end_groups
+  for dir in build build-asan; do
+    [[ -f $dir/CTestTestfile.cmake ]] || continue
+    (cd "$dir" && timeout 300 ctest -R '_stop$' -FA '.*' >/dev/null 2>&1) || true
+  done
+  echo "test.sh: stopped by SIG$1; everything it started is ended"
+  exit $((128 + $(kill -l "$1")))
+}
+trap end_groups EXIT
+trap 'stopped INT' INT
+trap 'stopped TERM' TERM
+
 # Beyond the build: an X server with software OpenGL to run the viewer on,
 # sdl12-compat so it runs on both SDL 1.2 libraries where there are two (a
 # release whose only SDL 1.2 is sdl12-compat has no such package), the
@@ -21,7 +55,7 @@ setup_only=0
 # Wine to test it with where the release has Wine (forky has none). The
 # benchmark programs are built too, not run, so that the gates keep them
 # compiling and clean.
-scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
+run scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
   libgl1-mesa-dri xvfb libx11-dev libxtst-dev libxdamage-dev xdotool imagemagick \
   desktop-file-utils man-db groff-base mandoc \
   build-essential debhelper lintian devscripts blhc appstream mmdebstrap \
@@ -30,9 +64,9 @@ scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev l
   pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base gir1.2-gstreamer-1.0 python3-gi \
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev zip unzip \
   --if-available libsdl1.2-compat wine wine64
-scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
+run scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
 if ((setup_only)); then
-  scripts/sanitize.sh --build-only
+  run scripts/sanitize.sh --build-only
   exit 0
 fi
 # A viewer that was started again after a hang is written down here by the
@@ -49,14 +83,11 @@ rm -f "${retries[@]}"
 # have built the package and the zip they take (-FS): the fresh roots and the
 # second Windows build. Once the timed tests are done they go on at this
 # script's own priority (where this may raise one: as root); their output
-# comes last. Job control (set -m) makes each a process group of its own, for
-# renice and kill; setsid would not do: a session of its own gets a share of
-# the processor of its own beside this one's (the kernel's autogroups),
-# whatever its priority. The ctest runs in build/ share build/Testing/, so
-# its logs of the last run may hold all three. Under the sanitizers run all but
-# the minute-long soak, which the normal build has just run, and the
-# desktops, which run the same code of the viewer as the bare X server does,
-# only slower.
+# comes last. The ctest runs in build/ share build/Testing/, so its logs of
+# the last run may hold all three. Under the sanitizers run all but the
+# minute-long soak, which the normal build has just run, and the desktops,
+# which run the same code of the viewer as the bare X server does, only
+# slower.
 background=() logs=()
 beside() {
   logs+=("build/$1")
@@ -64,15 +95,14 @@ beside() {
   set -m
   (cd build && exec nice -n 19 ctest --output-on-failure "$@") </dev/null >"${logs[-1]}" 2>&1 &
   set +m
-  background+=($!)
+  groups+=($!) background+=($!)
 }
-trap 'for job in "${background[@]}"; do kill -- "-$job" 2>/dev/null || true; done' EXIT
 beside gates.log -L gate
 passed=1
-(cd build && ctest --output-on-failure -LE untimed) || passed=0
+run ctest --test-dir build --output-on-failure -LE untimed || passed=0
 if ((passed)); then
   beside untimed.log -L untimed -LE gate -FS package --parallel "$(nproc)"
-  scripts/sanitize.sh -E SurvivesAMinute -LE desktop || passed=0
+  run scripts/sanitize.sh -E SurvivesAMinute -LE desktop || passed=0
 fi
 for job in "${background[@]}"; do
   renice -n "$(nice)" -g "$job" >/dev/null 2>&1 || true
@@ -80,7 +110,6 @@ done
 for job in "${background[@]}"; do
   wait "$job" || passed=0
 done
-trap - EXIT
 cat "${logs[@]}"
 for log in "${retries[@]}"; do
   if [[ -s $log ]]; then
