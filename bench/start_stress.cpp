@@ -164,8 +164,8 @@ public:
         if (environment_.count("XAUTHORITY") != 0) {
             setenv("XAUTHORITY", environment_["XAUTHORITY"]->c_str(), 1);
         }
-        x_ = std::make_unique<e2e::XSession>(display_, options_.watch == "window" ? e2e::Watch::topWindow
-                                                                                 : e2e::Watch::root);
+        x_ = std::make_unique<e2e::XSession>(display_,
+                                             options_.watch == "window" ? e2e::Watch::topWindow : e2e::Watch::root);
         if (!x_->error().empty()) {
             std::fprintf(stderr, "start_stress: %s\n", x_->error().c_str());
             return false;
@@ -324,7 +324,7 @@ private:
 
     std::string keep(const e2e::Frame& frame, const char* what) const
     {
-        const std::string path = options_.out + "/start-" + std::to_string(number_) + "-" + what + ".ppm";
+        std::string path = options_.out + "/start-" + std::to_string(number_) + "-" + what + ".ppm";
         e2e::writePpm(frame, path);
         return path;
     }
