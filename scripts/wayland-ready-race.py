@@ -10,8 +10,12 @@ the grid is seen reads the new viewer's /proc: whether SIGINT is caught yet
 (SigCgt), and so whether the signal the test sends next would be taken as a
 quit or end the process. Then it sends SIGINT and records the ending.
 
-usage: wayland-ready-race.py MUTTER_DIR VIEWER SDL_LIBRARY_DIR ROUNDS
-MUTTER_DIR is where tests/e2e/desktops/mutter-screencast.sh started mutter.
+usage: wayland-ready-race.py MUTTER_DIR VIEWER SDL_LIBRARY_DIR ROUNDS [watch]
+MUTTER_DIR is where tests/e2e/desktops/mutter-screencast.sh started mutter;
+SDL_LIBRARY_DIR the LD_LIBRARY_PATH for the runtime, "-" for none. With
+"watch", after each ending the monitor is watched for a second for the grid
+before the next start; without it the next viewer starts at once, as in the
+tests.
 Prints one line a round and a summary; exit status 0 when every round ended
 with status 0.
 """
@@ -97,8 +101,9 @@ def ending(process, timeout):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) not in (5, 6):
         sys.exit(__doc__)
+    watch = len(sys.argv) == 6 and sys.argv[5] == "watch"
     mutter_dir, viewer, library_dir, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
     mutter = read_env(os.path.join(mutter_dir, "env"))
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XAUTHORITY", "SDL_VIDEODRIVER")}
@@ -136,7 +141,7 @@ def main():
         # has ended: a frame the next start could be judged by.
         ended = time.monotonic()
         stale_ms = None
-        while time.monotonic() - ended < STALE_WATCH:
+        while watch and time.monotonic() - ended < STALE_WATCH:
             if helper.shows_grid(shot):
                 stale_ms = round((time.monotonic() - ended) * 1000)
         unready += 0 if ready else 1
