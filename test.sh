@@ -53,6 +53,7 @@ trap 'stopped TERM' TERM
 # its screen and sends it input runs on: GStreamer's PipeWire source and
 # Python's GObject bindings. The Windows build adds MinGW-w64 and zip, and
 # Wine to test it with where the release has Wine (forky has none). The
+# browser build adds Emscripten, and Chromium to test it in. The
 # benchmark programs are built too, not run, so that the gates keep them
 # compiling and clean.
 run scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-dev libgmock-dev \
@@ -63,7 +64,7 @@ run scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgtest-d
   openbox xfwm4 xfconf dbus mutter xwayland x11-utils mount xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils \
   pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base gir1.2-gstreamer-1.0 python3-gi \
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev zip unzip \
-  --if-available libsdl1.2-compat wine wine64
+  --if-available libsdl1.2-compat wine wine64 emscripten chromium
 run scripts/build.sh -DBUILD_TESTING=ON -DGRIDWALK_WERROR=ON -DGRIDWALK_BENCH=ON
 if ((setup_only)); then
   run scripts/sanitize.sh --build-only

@@ -1,5 +1,5 @@
 // The process entry in the browser, in place of src/entry.cpp: calls SDL_main
-// and then exit(0), whatever it returned, as the Linux entry ends. Under Asyncify, main returning
+// and then exit() with its result, the status the Linux entry ends with. Under Asyncify, main returning
 // after the loop has yielded ends nothing (Emscripten 3.1.6 then runs no
 // atexit handler, so SDL_Quit never runs, and the page never learns that
 // the viewer has ended); exit() runs them and reports the status to the
@@ -22,6 +22,5 @@ extern "C" int SDL_putenv(const char* variable) { return putenv(const_cast<char*
 
 int main(int argc, char* argv[])
 {
-    SDL_main(argc, argv);
-    std::exit(0);
+    std::exit(SDL_main(argc, argv));
 }
