@@ -70,9 +70,9 @@ if ((setup_only)); then
   run scripts/sanitize.sh --build-only
   exit 0
 fi
-# A viewer that was started again after a hang is written down here by the
-# end-to-end tests (see tests/e2e/e2e_test.cpp and wine_test.cpp), and
-# reported below.
+# A viewer that failed to start is written down here by the end-to-end tests
+# (tests/e2e/checks.cpp), whether a documented defect of a library let it be
+# started again or its test failed, and reported below.
 retries=(build/tests/e2e/start-up-retries.log build-asan/tests/e2e/start-up-retries.log)
 rm -f "${retries[@]}"
 # Everything but the tests labelled "untimed" runs one at a time, as the
@@ -114,8 +114,8 @@ done
 cat "${logs[@]}"
 for log in "${retries[@]}"; do
   if [[ -s $log ]]; then
-    echo "e2e: $(grep -c '^start-up tried again' "$log") start-ups tried again, see why in $log:"
-    grep '^start-up tried again' "$log"
+    echo "e2e: $(grep -c '^start-up [0-9]* failed' "$log") start-ups failed, see why in $log:"
+    grep '^start-up [0-9]* failed' "$log"
   fi
 done
 ((passed))

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "checks.h"
 #include "grid_model.h"
 #include "options.h"
 #include "viewer_process.h"
@@ -30,21 +31,9 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// What the command line gives: the binary, the SDL 1.2 runtime as the
-// library itself told the build (tests/sdl_runtime.cpp), and the X servers.
-struct Setup {
-    std::string viewer;
-    // The runtime's name, kind-version: classic-1.2.15.
-    std::string runtime;
-    std::string kind;
-    // The SDL 2 version under sdl12-compat, "-" under the classic library,
-    // and the SDL 3 version under that SDL 2 (sdl2-compat), "-" for none.
-    std::string sdl2;
-    std::string sdl3 = "-";
-    // The library file's real path, and the LD_LIBRARY_PATH that makes the
-    // loader pick it ("-": none, it is the default).
-    std::string sdl_library;
-    std::string sdl_library_dir;
+// What the command line gives: the binary and the SDL 1.2 runtime, and the
+// X servers.
+struct Setup : Runtime {
     // The X server the viewer tests run on, and the one too small for the
     // mode: directories holding its display (":N") and, where it needs one,
     // its clients' environment (env, NAME=VALUE lines).
@@ -60,25 +49,9 @@ struct Setup {
     // the tests put it: under Xwayland it comes through the compositor,
     // seen 1 pixel off.
     std::string pointer_slack = "0";
-
-    // sdl12-compat reads the pointer and scales the picture its own way.
-    bool compat() const { return kind == "sdl12-compat"; }
-    // SDL 3 beneath: it has no fallback driver without a display, and picks
-    // Wayland before X11 where both are there.
-    bool overSdl3() const { return sdl3 != "-"; }
-    // How the runtime is called in messages: "sdl12-compat-1.2.68 over SDL 2.32.4".
-    std::string described() const
-    {
-        if (overSdl3()) return runtime + " over sdl2-compat " + sdl2 + " over SDL " + sdl3;
-        return compat() ? runtime + " over SDL " + sdl2 : runtime;
-    }
 };
 Setup setup;
 
-constexpr int kScreenWidth = 1280;
-constexpr int kScreenHeight = 1024;
-constexpr int kCentreX = 640;
-constexpr int kCentreY = 512;
 // Where a cut pointer move ends, in pixels from the screen's edge: inside the
 // band of 8 where classic SDL recentres the pointer.
 constexpr int kEdgeLandingPx = 4;
@@ -88,9 +61,6 @@ constexpr int kEdgeLandingPx = 4;
 constexpr int kFramesToSettle = 3;
 // Generous bounds on waits that end early when things go well.
 constexpr milliseconds kStartTimeout{20000};
-// Where a viewer that was started again (see ViewerTest::start) is described.
-constexpr const char* kStartUpRetryLog = "start-up-retries.log";
-constexpr milliseconds kFrameTimeout{10000};
 // How long a window manager may still be taking a viewer that shows the grid
 // to full screen: until then the screen may show it decorated or part way.
 constexpr milliseconds kFullScreenTimeout{5000};
@@ -127,8 +97,6 @@ constexpr milliseconds kCompositingPoll{50};
 constexpr int kMostRight = kScreenWidth - 1 - kCentreX;
 constexpr int kMostDown = kScreenHeight - 1 - kCentreY;
 
-using Environment = std::map<std::string, std::optional<std::string>>;
-
 // An X server the tests run on: its display, and what else its clients need
 // (mutter's Xwayland wants its cookie, a desktop's bus its address).
 struct XServer {
@@ -158,102 +126,11 @@ Environment runtimeEnvironment(const XServer& server)
     const auto wayland = environment.find("WAYLAND_DISPLAY");
     const bool wayland_too = wayland != environment.end() && wayland->second.has_value();
     environment["SDL_VIDEODRIVER"] = setup.overSdl3() && wayland_too ? std::optional<std::string>("x11") : std::nullopt;
-    environment["LD_LIBRARY_PATH"] =
-        setup.sdl_library_dir == "-" ? std::nullopt : std::optional<std::string>(setup.sdl_library_dir);
+    environment["LD_LIBRARY_PATH"] = setup.libraryPath();
     // SDL 2 asks D-Bus for a session bus; with none given, libdbus would
     // launch one for the X display that outlives the viewer.
     environment.try_emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     return environment;
-}
-
-// "" when the running viewer has loaded the runtime under test, its library
-// file and, for sdl12-compat, SDL 2 under it and SDL 3 under that where the
-// build found it; otherwise what it loaded.
-std::string runtimeCheck(const ViewerProcess& viewer)
-{
-    const std::string sdl = viewer.mappedLibrary("libSDL-1.2.so");
-    const bool has_sdl2 = !viewer.mappedLibrary("libSDL2-2.0.so").empty();
-    const bool has_sdl3 = !viewer.mappedLibrary("libSDL3.so").empty();
-    if (sdl != setup.sdl_library || has_sdl2 != setup.compat() || has_sdl3 != setup.overSdl3()) {
-        return "wanted " + setup.described() + " (" + setup.sdl_library + "), the viewer loaded '" + sdl + "'" +
-               (has_sdl2 ? " and SDL 2" : " and no SDL 2") + (has_sdl3 ? " and SDL 3" : " and no SDL 3");
-    }
-    return "";
-}
-
-bool showsGrid(const Frame& frame)
-{
-    return std::any_of(frame.pixels.begin(), frame.pixels.end(), [](std::uint32_t pixel) { return pixel == kGridRgb; });
-}
-
-bool allBlack(const Frame& frame)
-{
-    return std::all_of(frame.pixels.begin(), frame.pixels.end(),
-                       [](std::uint32_t pixel) { return pixel == kBlackRgb; });
-}
-
-// "" when every pixel is the background or the grid's colour.
-std::string strayColour(const Frame& frame)
-{
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            const std::uint32_t pixel = frame.at(x, y);
-            if (pixel != kBlackRgb && pixel != kGridRgb) {
-                char text[96];
-                std::snprintf(text, sizeof text, "pixel (%d, %d) is #%06x, neither black nor the grid", x, y, pixel);
-                return text;
-            }
-        }
-    }
-    return "";
-}
-
-// Keeps a frame a test failed on in the working directory, named after the
-// test, and returns the file's name.
-std::string keepFrame(const Frame& frame)
-{
-    static int kept = 0;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string(test->test_suite_name()) + "." + test->name() + "." + setup.desktop + "." +
-                       setup.runtime + "." + std::to_string(++kept) + ".ppm";
-    writePpm(frame, path);
-    return path;
-}
-
-// Fails the test, keeping the frame, when it does not show the grid from the pose.
-void expectGrid(const Frame& frame, const Pose& pose)
-{
-    const std::string difference = compareWithGrid(frame, pose);
-    if (!difference.empty()) {
-        ADD_FAILURE() << difference << " (frame kept in " << keepFrame(frame) << ")";
-    }
-}
-
-// The one whole number of steps in [lo, hi] whose pose the frame shows, or
-// nullopt with the reason in *why.
-std::optional<int> stepsShown(const Frame& frame, Pose (*pose_after)(int), int lo, int hi, std::string* why)
-{
-    std::vector<int> matches;
-    for (int steps = lo; steps <= hi; ++steps) {
-        if (compareWithGrid(frame, pose_after(steps)).empty()) {
-            matches.push_back(steps);
-        }
-    }
-    if (matches.size() == 1) {
-        return matches.front();
-    }
-    *why = matches.empty()
-               ? "no whole number of steps in [" + std::to_string(lo) + ", " + std::to_string(hi) + "] gives this frame"
-               : "several step counts give this frame";
-    *why += " (frame kept in " + keepFrame(frame) + ")";
-    return std::nullopt;
-}
-
-// How the viewer ended within `timeout`, in words, or that it did not.
-std::string endingWithin(ViewerProcess& viewer, milliseconds timeout)
-{
-    const std::optional<Ending> ending = viewer.waitForEnd(timeout);
-    return ending ? ending->describe() : "still running after " + std::to_string(timeout.count()) + " ms";
 }
 
 // Waits until a viewer just started shows the grid: its first frames may be
@@ -277,17 +154,6 @@ std::string waitForPicture(XSession& x, ViewerProcess& viewer)
             return "";
         }
     }
-}
-
-// Appends the account of a start-up hang, tried again, to kStartUpRetryLog,
-// in the test's working directory, under the test's full name.
-void logStartUpRetry(const std::string& account)
-{
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::ofstream log(kStartUpRetryLog, std::ios::app);
-    log << "start-up tried again, a hang: " << test->test_suite_name() << "." << test->name() << "." << setup.desktop
-        << "." << setup.runtime << "\n"
-        << account << "\n";
 }
 
 // One viewer on the tests' X server, judged ready once it shows the grid,
@@ -325,8 +191,7 @@ protected:
     void TearDown() override
     {
         if (viewer_ && viewer_->running()) {
-            x_->key("Escape", true);
-            x_->key("Escape", false);
+            x_->press("Escape");
             viewer_->waitForEnd(kExitTimeout);
         }
     }
@@ -344,31 +209,28 @@ protected:
     // read until one is the predicted frame, at most kFullScreenTimeout: a
     // viewer that took some other offset would stay turned by it.
     //
-    // A start-up fault seen only under the window managers, and not traced
-    // to the viewer, starts it again, at most kStarts times in all, each
-    // retried try's account going into kStartUpRetryLog, which ./test.sh
-    // reports: a viewer still running but showing no drawing at the
-    // start-up bound, its threads' stacks kept. Such a hang has come a few
-    // times in some hundreds of start-ups under the window managers, the
-    // screen showing at most the first frames; what it waits on is not
-    // known yet.
+    // A viewer that does not start, still running but with no grid on the
+    // screen at the start-up bound (its threads' stacks kept), is started
+    // again only where a documented defect of a library is the cause
+    // (mayStartAgain), at most kStarts times in all; otherwise the test
+    // fails with the account.
     void start()
     {
-        constexpr int kStarts = 3;
         const int offset_x = setup.compat() ? -kCentreX : 0;
         const int offset_y = setup.compat() ? -kCentreY : 0;
-        for (int attempt = 1; attempt <= kStarts; ++attempt) {
-            const bool last = attempt == kStarts;
+        for (int attempt = 1;; ++attempt) {
             x_->placePointer(0, 0);
             viewer_ = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(server_));
             const std::string started = waitForPicture(*x_, *viewer_);
-            if (!started.empty() && viewer_->running() && !last) {
-                logStartUpRetry(started);
-                viewer_.reset();
-                continue;
+            if (!started.empty()) {
+                ASSERT_TRUE(viewer_->running()) << started;
+                if (mayStartAgain(attempt, started)) {
+                    viewer_.reset();
+                    continue;
+                }
+                return;
             }
-            ASSERT_EQ(started, "");
-            ASSERT_EQ(runtimeCheck(*viewer_), "");
+            ASSERT_EQ(setup.check(*viewer_), "");
             const auto full_screen_by = std::chrono::steady_clock::now() + kFullScreenTimeout;
             Frame first;
             std::optional<std::pair<int, int>> seen;
@@ -409,8 +271,7 @@ protected:
     // Escape, and the viewer's ending.
     Ending quit()
     {
-        x_->key("Escape", true);
-        x_->key("Escape", false);
+        x_->press("Escape");
         const std::optional<Ending> ending = viewer_->waitForEnd(kExitTimeout);
         return ending ? *ending : Ending{false, 0, 0};
     }
@@ -554,25 +415,12 @@ TEST_F(ViewerTest, FirstFrameShowsTheGridFromTheStartPose)
 
 TEST_F(ViewerTest, PointerOffsetTurnsAndTiltsTheViewOnce)
 {
-    // Each move is from the centre; the pose is the sum of all moves so far,
-    // 0.001 rad of turn and 0.002 units of target height a pixel.
-    struct Case {
-        const char* name;
-        int dx, dy;
-    };
-    const Case cases[] = {
-        {"right 100 turns right 0.1 rad: the line x = 0 moves left", 100, 0},
-        {"left 250 turns back past the start, to 0.15 rad left", -250, 0},
-        {"up 100 raises the target 0.2: the horizon moves down", 0, -100},
-        {"down 300 lowers it to 0.4 below level", 0, 300},
-        {"a diagonal turns and tilts at once", 40, 60},
-    };
     // Where the pointer's position reaches the viewer with some slack (under
     // Xwayland, a move can arrive a pixel or two short), each move is judged
     // from where the one before was seen to end, so the slack does not add up.
     int seen_x = 0;
     int seen_y = 0;
-    for (const Case& c : cases) {
+    for (const PointerMove& c : kPointerMoves) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(lookBy(c.dx, c.dy));
         const Frame after_move = settled();
@@ -630,13 +478,9 @@ TEST_F(ViewerTest, HeldKeyWalksWholeStepsOfThreeQuarters)
     // units, three grid lines), so 5 steps the wrong way look like 15 the
     // right way. The hold is kept short enough that such an image stays out
     // of the range looked at: it brings about 5 steps, the range ends at 11.
-    // A hold the machine stretched further (546 ms once, under mutter with
-    // CI's other work beside it) cannot be judged, as the range then holds
-    // the true count and its image 20 steps on; the key is held again on a
-    // fresh viewer, up to kHolds times in all.
+    // A hold the machine stretched further is held again on a fresh viewer
+    // (judgeableHold).
     constexpr long kHoldMs = 150;
-    constexpr int kHolds = 3;
-    const int most_steps_judged = mostStepsFor(kHoldMs);
     struct Case {
         const char* name;
         const char* key;
@@ -652,25 +496,27 @@ TEST_F(ViewerTest, HeldKeyWalksWholeStepsOfThreeQuarters)
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        long held_ms = 0;
-        for (int held = 1; held <= kHolds; ++held) {
-            if (!first) {
-                ASSERT_EQ(quit().describe(), "exit status 0");
-                start();
+        const auto fresh = [this] {
+            if (quit().describe() != "exit status 0") {
+                ADD_FAILURE() << "the viewer did not quit with status 0";
+                return false;
             }
-            first = false;
-            held_ms = hold(c.key, kHoldMs);
-            if (mostStepsFor(held_ms) <= most_steps_judged || held == kHolds) {
-                break;
-            }
-            std::printf("%s: held %ld ms, too long to judge; held again\n", c.name, held_ms);
+            start();
+            return !HasFatalFailure();
+        };
+        if (!first) {
+            ASSERT_TRUE(fresh());
         }
+        first = false;
+        const std::optional<long> held_ms = judgeableHold(
+            kHoldMs, [this, &c]() -> std::optional<long> { return hold(c.key, kHoldMs); }, fresh);
+        ASSERT_TRUE(held_ms.has_value());
         std::string why;
-        const int most = mostStepsFor(held_ms);
+        const int most = mostStepsFor(*held_ms);
         const std::optional<int> steps = c.sign > 0 ? stepsShown(settled(), c.pose_after, 1, most, &why)
                                                     : stepsShown(settled(), c.pose_after, -most, -1, &why);
-        EXPECT_TRUE(steps.has_value()) << why << " (held " << held_ms << " ms)";
-        std::printf("%s: %d steps in %ld ms\n", c.name, steps.value_or(0), held_ms);
+        EXPECT_TRUE(steps.has_value()) << why << " (held " << *held_ms << " ms)";
+        std::printf("%s: %d steps in %ld ms\n", c.name, steps.value_or(0), *held_ms);
     }
 }
 
@@ -712,28 +558,8 @@ TEST_F(ViewerTest, HeldKeyWalksOnEveryKeyDownOfAnotherKey)
 
 TEST_F(ViewerTest, QuitsWithStatusZeroAndPrintsNothing)
 {
-    struct Case {
-        const char* name;
-        int signal_number;  // 0: press Escape
-    };
-    const Case cases[] = {{"Escape", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
-    bool first = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!first) {
-            start();
-        }
-        first = false;
-        Ending ending;
-        if (c.signal_number == 0) {
-            ending = quit();
-        } else {
-            viewer_->sendSignal(c.signal_number);
-            ending = viewer_->waitForEnd(kExitTimeout).value_or(Ending{false, 0, 0});
-        }
-        EXPECT_EQ(ending.describe(), "exit status 0");
-        EXPECT_EQ(viewer_->output(), "");
-    }
+    expectQuitsEachWay(
+        viewer_, [this] { start(); }, [this] { x_->press("Escape"); }, kExitTimeout);
 }
 
 TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
@@ -955,36 +781,23 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
 
 }  // namespace
 
-// Says which runtime the tests run on, once they run (not while CTest lists them).
-class SayRuntime : public ::testing::Environment {
-public:
-    void SetUp() override { std::printf("runtime: %s, %s\n", setup.described().c_str(), setup.sdl_library.c_str()); }
-};
-
 }  // namespace e2e
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleMock(&argc, argv);
     using e2e::Setup;
-    const e2e::Option<Setup> options[] = {
-        {"--viewer=", &Setup::viewer},
-        {"--runtime=", &Setup::runtime},
-        {"--kind=", &Setup::kind},
-        {"--sdl2=", &Setup::sdl2},
-        {"--sdl3=", &Setup::sdl3},
-        {"--sdl-library=", &Setup::sdl_library},
-        {"--sdl-library-dir=", &Setup::sdl_library_dir},
-        {"--xvfb-dir=", &Setup::xvfb_dir},
-        {"--small-xvfb-dir=", &Setup::small_xvfb_dir},
-        {"--desktop=", &Setup::desktop},
-        {"--watch=", &Setup::watch},
-        {"--compositing=", &Setup::compositing},
-        {"--pointer-slack=", &Setup::pointer_slack},
-    };
-    if (!e2e::readOptions(argc, argv, options, e2e::setup)) {
-        return 2;
-    }
-    ::testing::AddGlobalTestEnvironment(new e2e::SayRuntime);
-    return RUN_ALL_TESTS();
+    std::vector<e2e::Option<Setup>> options = e2e::runtimeOptions<Setup>();
+    options.insert(options.end(), {
+                                      {"--xvfb-dir=", &Setup::xvfb_dir},
+                                      {"--small-xvfb-dir=", &Setup::small_xvfb_dir},
+                                      {"--desktop=", &Setup::desktop},
+                                      {"--watch=", &Setup::watch},
+                                      {"--compositing=", &Setup::compositing},
+                                      {"--pointer-slack=", &Setup::pointer_slack},
+                                  });
+    const Setup& setup = e2e::setup;
+    return e2e::runTests(
+        argc, argv, options, e2e::setup, [&setup] { return setup.desktop + "." + setup.runtime; },
+        [&setup] { return "runtime: " + setup.described() + ", " + setup.sdl_library; });
 }

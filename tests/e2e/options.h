@@ -18,13 +18,13 @@ using Option = std::pair<const char*, std::string Setup::*>;
 // Fills `setup` from argv[1..argc), which InitGoogleTest has already rid of
 // its own flags; false, having said which, at an argument none of `options`
 // names.
-template <class Setup, std::size_t N>
-bool readOptions(int argc, char** argv, const Option<Setup> (&options)[N], Setup& setup)
+template <class Setup, class Options>
+bool readOptions(int argc, char** argv, const Options& options, Setup& setup)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const auto* option = std::find_if(std::begin(options), std::end(options),
-                                          [&arg](const auto& known) { return arg.rfind(known.first, 0) == 0; });
+        const auto option = std::find_if(std::begin(options), std::end(options),
+                                         [&arg](const auto& known) { return arg.rfind(known.first, 0) == 0; });
         if (option == std::end(options)) {
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return false;

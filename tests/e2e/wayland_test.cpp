@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "checks.h"
 #include "grid_model.h"
 #include "mutter_remote.h"
 #include "options.h"
@@ -32,30 +33,13 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// What the command line gives: the binary, the runtime as the library told
-// the build (tests/sdl_runtime.cpp), mutter's directory and the helper.
-struct Setup {
-    std::string viewer;
-    // The runtime's name, kind-version: sdl12-compat-1.2.68.
-    std::string runtime;
-    // The SDL 2 version under it, and the SDL 3 version under that SDL 2
-    // (sdl2-compat), "-" for none.
-    std::string sdl2;
-    std::string sdl3 = "-";
-    // The library file's real path, and the LD_LIBRARY_PATH that makes the
-    // loader pick it ("-": none, it is the default).
-    std::string sdl_library;
-    std::string sdl_library_dir;
+// What the command line gives: the binary and the SDL 1.2 runtime, mutter's
+// directory and the helper.
+struct Setup : Runtime {
     // Where tests/e2e/desktops/mutter-screencast.sh runs mutter: DIR/env.
     std::string mutter_dir;
     std::string helper;
 
-    bool overSdl3() const { return sdl3 != "-"; }
-    // How the runtime is called in messages: "sdl12-compat-1.2.68 over SDL 2.32.4".
-    std::string described() const
-    {
-        return runtime + (overSdl3() ? " over sdl2-compat " + sdl2 + " over SDL " + sdl3 : " over SDL " + sdl2);
-    }
     // How the viewer was pointed at Wayland, for messages.
     std::string how() const
     {
@@ -88,7 +72,6 @@ constexpr int kFramesAtRest = 5;
 // first start on a fresh machine builds GStreamer's plugin registry.
 constexpr milliseconds kHelperTimeout{90000};
 constexpr milliseconds kStartTimeout{30000};
-constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{10000};
 // The viewer's environment: mutter's Wayland socket, runtime directory and
 // bus (without a bus of its own SDL 2 may start one through dbus-launch, and
@@ -112,89 +95,23 @@ std::map<std::string, std::optional<std::string>> viewerEnvironment(const std::m
         environment["DISPLAY"] = std::nullopt;
         environment["XAUTHORITY"] = std::nullopt;
     }
-    environment["LD_LIBRARY_PATH"] =
-        setup.sdl_library_dir == "-" ? std::nullopt : std::optional<std::string>(setup.sdl_library_dir);
+    environment["LD_LIBRARY_PATH"] = setup.libraryPath();
     return environment;
 }
 
-// "" when the running viewer has loaded the runtime under test, SDL 2 under
-// it, SDL 3 under that where the build found it, and Wayland's EGL window
-// library, which SDL loads for its Wayland driver alone and keeps only once
-// that driver is the one in use; otherwise what it loaded.
+// "" when the running viewer has loaded the runtime under test and Wayland's
+// EGL window library, which SDL loads for its Wayland driver alone and keeps
+// only once that driver is the one in use; otherwise what it loaded.
 std::string runtimeCheck(const ViewerProcess& viewer)
 {
-    const std::string sdl = viewer.mappedLibrary("libSDL-1.2.so");
-    const std::string sdl2 = viewer.mappedLibrary("libSDL2-2.0.so");
-    const std::string sdl3 = viewer.mappedLibrary("libSDL3.so");
-    const std::string wayland = viewer.mappedLibrary("libwayland-egl.so");
-    if (sdl != setup.sdl_library || sdl2.empty() || sdl3.empty() == setup.overSdl3() || wayland.empty()) {
-        return "wanted " + setup.described() + " (" + setup.sdl_library + ") on Wayland; the viewer loaded '" + sdl +
-               "', SDL 2 '" + sdl2 + "', SDL 3 '" + sdl3 + "', Wayland's EGL window library '" + wayland + "'";
+    const std::string runtime = setup.check(viewer);
+    if (!runtime.empty()) {
+        return runtime + ", on Wayland";
+    }
+    if (viewer.mappedLibrary("libwayland-egl.so").empty()) {
+        return "the viewer has not loaded Wayland's EGL window library: SDL is not on its Wayland driver";
     }
     return "";
-}
-
-bool hasGrid(const Frame& frame)
-{
-    return std::any_of(frame.pixels.begin(), frame.pixels.end(), [](std::uint32_t pixel) { return pixel == kGridRgb; });
-}
-
-// "" when every pixel is the background or the grid's colour.
-std::string strayColour(const Frame& frame)
-{
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            const std::uint32_t pixel = frame.at(x, y);
-            if (pixel != kBlackRgb && pixel != kGridRgb) {
-                char text[96];
-                std::snprintf(text, sizeof text, "pixel (%d, %d) is #%06x, neither black nor the grid", x, y, pixel);
-                return text;
-            }
-        }
-    }
-    return "";
-}
-
-// Keeps a frame a test failed on in the working directory, named after the
-// test, and returns the file's name.
-std::string keepFrame(const Frame& frame)
-{
-    static int kept = 0;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string(test->test_suite_name()) + "." + test->name() + ".mutter." + setup.runtime + "." +
-                       std::to_string(++kept) + ".ppm";
-    writePpm(frame, path);
-    return path;
-}
-
-// Fails the test, keeping the frame, when it does not show the grid from the pose.
-void expectGrid(const Frame& frame, const Pose& pose)
-{
-    const std::string difference = compareWithGrid(frame, pose);
-    if (!difference.empty()) {
-        ADD_FAILURE() << difference << " (frame kept in " << keepFrame(frame) << ")";
-    }
-}
-
-// The one whole number of steps in [lo, hi] whose pose the frame shows, or
-// nullopt with the reason in *why.
-std::optional<int> stepsShown(const Frame& frame, const std::function<Pose(int)>& pose_after, int lo, int hi,
-                              std::string* why)
-{
-    std::vector<int> matches;
-    for (int steps = lo; steps <= hi; ++steps) {
-        if (compareWithGrid(frame, pose_after(steps)).empty()) {
-            matches.push_back(steps);
-        }
-    }
-    if (matches.size() == 1) {
-        return matches.front();
-    }
-    *why = matches.empty()
-               ? "no whole number of steps in [" + std::to_string(lo) + ", " + std::to_string(hi) + "] gives this frame"
-               : "several step counts give this frame";
-    *why += " (frame kept in " + keepFrame(frame) + ")";
-    return std::nullopt;
 }
 
 // The start pose moved `forward` steps ahead and `right` steps to the right.
@@ -206,13 +123,6 @@ Pose walkedAndStrafed(int forward, int right)
         point->x += kStep * right;
     }
     return pose;
-}
-
-// How the viewer ended within `timeout`, in words, or that it did not.
-std::string endingWithin(ViewerProcess& viewer, milliseconds timeout)
-{
-    const std::optional<Ending> ending = viewer.waitForEnd(timeout);
-    return ending ? ending->describe() : "still running after " + std::to_string(timeout.count()) + " ms";
 }
 
 // One viewer on mutter, started with the pointer at the screen's corner and
@@ -270,7 +180,7 @@ protected:
                        " ms after the viewer's start (last: " + why + ")";
             }
             const std::optional<Frame> frame = remote_->capture(milliseconds(500), &why);
-            if (frame && hasGrid(*frame)) {
+            if (frame && showsGrid(*frame)) {
                 return "";
             }
             if (!remote_->error().empty()) {
@@ -384,7 +294,9 @@ TEST_F(Wayland, HeldKeyWalksWholeStepsOfThreeQuarters)
 {
     // From the start pose, each key in turn, the position adding up. A hold
     // of 150 ms brings about 5 steps; the picture repeats every 20 (three
-    // grid lines), far outside the range looked at.
+    // grid lines), far outside the range looked at. A hold the machine
+    // stretched further is held again on a fresh viewer (judgeableHold),
+    // back at the start pose.
     constexpr long kHoldMs = 150;
     backToStartPose();
     struct Case {
@@ -402,15 +314,37 @@ TEST_F(Wayland, HeldKeyWalksWholeStepsOfThreeQuarters)
     int right = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        long held_ms = 0;
-        ASSERT_EQ(remote_->hold(c.key, kHoldMs, &held_ms), "");
+        const auto hold = [this, &c]() -> std::optional<long> {
+            long held_ms = 0;
+            const std::string error = remote_->hold(c.key, kHoldMs, &held_ms);
+            if (!error.empty()) {
+                ADD_FAILURE() << error;
+                return std::nullopt;
+            }
+            return held_ms;
+        };
+        const auto fresh = [this, &forward, &right] {
+            if (quit().describe() != "exit status 0") {
+                ADD_FAILURE() << "the viewer did not quit with status 0";
+                return false;
+            }
+            start();
+            if (!HasFatalFailure()) {
+                backToStartPose();
+            }
+            forward = 0;
+            right = 0;
+            return !HasFatalFailure();
+        };
+        const std::optional<long> held_ms = judgeableHold(kHoldMs, hold, fresh);
+        ASSERT_TRUE(held_ms.has_value());
         const auto after = [&](int steps) {
             return walkedAndStrafed(forward + c.forward * steps, right + c.right * steps);
         };
         std::string why;
-        const std::optional<int> steps = stepsShown(settled(), after, 1, mostStepsFor(held_ms), &why);
-        ASSERT_TRUE(steps.has_value()) << why << " (held " << held_ms << " ms)";
-        std::printf("%s: %d steps in %ld ms\n", c.name, *steps, held_ms);
+        const std::optional<int> steps = stepsShown(settled(), after, 1, mostStepsFor(*held_ms), &why);
+        ASSERT_TRUE(steps.has_value()) << why << " (held " << *held_ms << " ms)";
+        std::printf("%s: %d steps in %ld ms\n", c.name, *steps, *held_ms);
         forward += c.forward * *steps;
         right += c.right * *steps;
     }
@@ -418,41 +352,16 @@ TEST_F(Wayland, HeldKeyWalksWholeStepsOfThreeQuarters)
 
 TEST_F(Wayland, QuitsWithStatusZeroAndPrintsNothing)
 {
-    struct Case {
-        const char* name;
-        int signal_number;  // 0: press Escape
-    };
-    const Case cases[] = {{"Escape", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
-    bool first = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!first) {
-            start();
-        }
-        first = false;
-        Ending ending;
-        if (c.signal_number == 0) {
-            ending = quit();
-        } else {
-            viewer_->sendSignal(c.signal_number);
-            ending = viewer_->waitForEnd(kExitTimeout).value_or(Ending{false, 0, 0});
-        }
-        EXPECT_EQ(ending.describe(), "exit status 0");
-        EXPECT_EQ(viewer_->output(), "");
-    }
+    expectQuitsEachWay(
+        viewer_, [this] { start(); },
+        [this] {
+            EXPECT_EQ(remote_->key(kEvdevEscape, true), "");
+            EXPECT_EQ(remote_->key(kEvdevEscape, false), "");
+        },
+        kExitTimeout);
 }
 
 }  // namespace
-
-// Says which runtime the tests run on, once they run (not while CTest lists them).
-class SayRuntime : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        std::printf("runtime: %s, %s, natively on Wayland under mutter %s\n", setup.described().c_str(),
-                    setup.sdl_library.c_str(), setup.how().c_str());
-    }
-};
 
 }  // namespace e2e
 
@@ -460,19 +369,13 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     using e2e::Setup;
-    const e2e::Option<Setup> options[] = {
-        {"--viewer=", &Setup::viewer},
-        {"--runtime=", &Setup::runtime},
-        {"--sdl2=", &Setup::sdl2},
-        {"--sdl3=", &Setup::sdl3},
-        {"--sdl-library=", &Setup::sdl_library},
-        {"--sdl-library-dir=", &Setup::sdl_library_dir},
-        {"--mutter-dir=", &Setup::mutter_dir},
-        {"--helper=", &Setup::helper},
-    };
-    if (!e2e::readOptions(argc, argv, options, e2e::setup)) {
-        return 2;
-    }
-    ::testing::AddGlobalTestEnvironment(new e2e::SayRuntime);
-    return RUN_ALL_TESTS();
+    std::vector<e2e::Option<Setup>> options = e2e::runtimeOptions<Setup>();
+    options.insert(options.end(), {{"--mutter-dir=", &Setup::mutter_dir}, {"--helper=", &Setup::helper}});
+    const Setup& setup = e2e::setup;
+    return e2e::runTests(
+        argc, argv, options, e2e::setup, [&setup] { return "mutter." + setup.runtime; },
+        [&setup] {
+            return "runtime: " + setup.described() + ", " + setup.sdl_library + ", natively on Wayland under mutter " +
+                   setup.how();
+        });
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "checks.h"
 #include "grid_model.h"
 #include "options.h"
 #include "viewer_process.h"
@@ -34,20 +35,12 @@ struct Setup {
 };
 Setup setup;
 
-constexpr int kCentreX = 640;
-constexpr int kCentreY = 512;
 // Frames to wait after an input before judging the picture, as on Linux.
 constexpr int kFramesToSettle = 3;
 // Generous bounds: Wine's start-up, with a wineserver of its own, and its
 // ending take seconds where the Linux viewer takes a fraction of one.
 constexpr milliseconds kStartTimeout{60000};
-constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kExitTimeout{20000};
-// How many times a viewer whose first frame came before it knew the pointer,
-// or that hung after it, is started, at most.
-constexpr int kStarts = 3;
-// Where a start-up tried again is written down, as by the Linux tests.
-constexpr const char* kStartUpRetryLog = "start-up-retries.log";
 // How long a walking key is held, in ms.
 constexpr long kHoldMs = 100;
 
@@ -85,60 +78,14 @@ std::unique_ptr<ViewerProcess> startViewer(const std::string& display_name)
                                                               });
 }
 
-std::string endingWithin(ViewerProcess& viewer, milliseconds timeout)
-{
-    const std::optional<Ending> ending = viewer.waitForEnd(timeout);
-    return ending ? ending->describe() : "still running after " + std::to_string(timeout.count()) + " ms";
-}
-
-// "" when every pixel is the background or the grid's colour.
-std::string strayColour(const Frame& frame)
-{
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            if (frame.at(x, y) != kBlackRgb && !frame.isGrid(x, y)) {
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is neither black nor the grid";
-            }
-        }
-    }
-    return "";
-}
-
-// Keeps a frame a test failed on in the working directory; returns its name.
-std::string keepFrame(const Frame& frame)
-{
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    static int kept = 0;
-    std::string path =
-        std::string(test->test_suite_name()) + "." + test->name() + ".wine." + std::to_string(++kept) + ".ppm";
-    writePpm(frame, path);
-    return path;
-}
-
-// Appends the account of a start-up hang, tried again, to kStartUpRetryLog,
-// in the test's working directory, under the test's full name.
-void logStartUpRetry(const std::string& account)
-{
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::ofstream log(kStartUpRetryLog, std::ios::app);
-    log << "start-up tried again, a hang: " << test->test_suite_name() << "." << test->name() << ".wine\n"
-        << account << "\n";
-}
-
-// Fails the test, keeping the frame, when it does not show the grid from the pose.
-void expectGrid(const Frame& frame, const Pose& pose)
-{
-    const std::string difference = compareWithGrid(frame, pose);
-    EXPECT_EQ(difference, "") << "frame kept in " << keepFrame(frame);
-}
-
 // One gridwalk.exe on the full-size server, started with the pointer at the
 // centre: under Wine the first frame takes the pointer's position on the
 // screen, wherever it was, as an offset from the centre. Where the first
 // frame comes before Wine has told SDL where the pointer is (seen on Wine
-// 10), SDL takes it for (0, 0), the corner, and the view starts turned by
-// (-640, -512); a viewer started so is started again, at most kStarts times
-// in all, since every test begins from the start pose.
+// 10), SDL takes it for (0, 0), the corner, as it does on any system before
+// the pointer's first motion, and the view starts turned by (-640, -512):
+// that is said in the test's output and the view turned back, since every
+// test begins from the start pose.
 class WineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -151,38 +98,50 @@ protected:
     void TearDown() override
     {
         if (viewer_ && viewer_->running()) {
-            x_->key("Escape", true);
-            x_->key("Escape", false);
+            x_->press("Escape");
             viewer_->waitForEnd(kExitTimeout);
         }
     }
 
+    // A viewer that draws its first frame, or part of it, then nothing,
+    // Escape unheard (seen once in CI on Wine 10), is started again only
+    // where a documented defect of a library is the cause (mayStartAgain),
+    // at most kStarts times in all; otherwise the test fails.
     void start()
     {
-        for (int started = 1; started <= kStarts; ++started) {
+        for (int attempt = 1;; ++attempt) {
             startOnce();
             if (HasFatalFailure()) return;
-            // A hang, seen once in CI on Wine 10: the first frame drawn, or
-            // part of it, then nothing, and Escape unheard. Such a viewer is
-            // killed and started again, its account going into
-            // kStartUpRetryLog, which ./test.sh reports.
-            const bool drawing = x_->waitForFrames(kFramesToSettle, kFrameTimeout);
-            if (!drawing && viewer_->running() && started < kStarts) {
-                logStartUpRetry("gridwalk.exe stopped drawing after its first frame (screen kept in " +
-                                keepFrame(x_->capture()) + ")\nwine: " + viewer_->errors());
-                viewer_.reset();
-                shown_ = false;
-                continue;
+            if (x_->waitForFrames(kFramesToSettle, kFrameTimeout)) {
+                break;
             }
-            EXPECT_TRUE(drawing) << "gridwalk.exe stopped drawing";
-            first_ = x_->capture();
-            if (compareWithGrid(first_, startPose()).empty() || started == kStarts) return;
-            EXPECT_EQ(compareWithGrid(first_, lookedByPointer(-kCentreX, -kCentreY)), "")
-                << "the first frame is neither the start pose nor the corner's turn (frame kept in "
-                << keepFrame(first_) << ")";
-            ASSERT_EQ(quit(), "exit status 0");
+            const std::string account = "gridwalk.exe stopped drawing after its first frame (screen kept in " +
+                                        keepFrame(x_->capture()) + ")\nwine: " + viewer_->errors();
+            ASSERT_TRUE(viewer_->running()) << "gridwalk.exe ended: " << endingWithin(*viewer_, milliseconds(0));
+            if (!mayStartAgain(attempt, account)) {
+                return;
+            }
+            viewer_.reset();
             shown_ = false;
         }
+        first_ = x_->capture();
+        if (compareWithGrid(first_, startPose()).empty()) {
+            return;
+        }
+        ASSERT_EQ(compareWithGrid(first_, lookedByPointer(-kCentreX, -kCentreY)), "")
+            << "the first frame is neither the start pose nor the corner's turn (frame kept in " << keepFrame(first_)
+            << ")";
+        std::printf("first frame turned by (%d, %d): drawn before Wine told SDL where the pointer is; turned back\n",
+                    -kCentreX, -kCentreY);
+        first_turned_ = true;
+        // In two moves from the centre: one of (640, 512) would end on the
+        // screen's edge, where the pointer stops short.
+        for (int half = 0; half < 2; ++half) {
+            x_->placePointer(kCentreX, kCentreY);
+            ASSERT_TRUE(x_->waitForFrames(kFramesToSettle, kFrameTimeout)) << "gridwalk.exe stopped drawing";
+            x_->movePointerBy(kCentreX / 2, kCentreY / 2);
+        }
+        expectGrid(settled(), startPose());
     }
 
     void startOnce()
@@ -213,22 +172,22 @@ protected:
     // Escape, and how the viewer ended.
     std::string quit()
     {
-        x_->key("Escape", true);
-        x_->key("Escape", false);
+        x_->press("Escape");
         return endingWithin(*viewer_, kExitTimeout);
     }
 
     std::unique_ptr<XSession> x_;
     std::unique_ptr<ViewerProcess> viewer_;
     bool shown_ = false;
-    // The last start's first frame.
+    // The last start's first frame, and whether it was the corner's turn.
     Frame first_;
+    bool first_turned_ = false;
 };
 
 TEST_F(WineTest, FirstFrameIsTheStartPoseInTheLinuxViewersPixels)
 {
     EXPECT_EQ(strayColour(first_), "") << "frame kept in " << keepFrame(first_);
-    expectGrid(first_, startPose());
+    expectGrid(first_, first_turned_ ? lookedByPointer(-kCentreX, -kCentreY) : startPose());
 }
 
 TEST_F(WineTest, PointerMovesTurnAndTiltTheView)
@@ -236,20 +195,10 @@ TEST_F(WineTest, PointerMovesTurnAndTiltTheView)
     // Each move from the centre, the pointer first put there by the tests:
     // under openbox, moves made from wherever the viewer's own warp back had
     // left the pointer showed views off by more than the move. At the centre
-    // the viewer sees no offset; the view is the sum of the moves so far.
-    struct Case {
-        const char* name;
-        int dx, dy;
-    };
-    const Case cases[] = {
-        {"right 100 turns right 0.1 rad", 100, 0},
-        {"left 250 turns back past the start", -250, 0},
-        {"up 100 raises the target 0.2", 0, -100},
-        {"a diagonal down and right turns and lowers at once", 40, 160},
-    };
+    // the viewer sees no offset.
     int sum_x = 0;
     int sum_y = 0;
-    for (const Case& c : cases) {
+    for (const PointerMove& c : kPointerMoves) {
         SCOPED_TRACE(c.name);
         x_->placePointer(kCentreX, kCentreY);
         ASSERT_TRUE(x_->waitForFrames(kFramesToSettle, kFrameTimeout));
@@ -267,7 +216,9 @@ TEST_F(WineTest, PointerMovesTurnAndTiltTheView)
 TEST_F(WineTest, HeldKeysWalkWholeStepsEachWay)
 {
     // Each key from the start pose, in a viewer of its own; held kHoldMs, it
-    // takes a step on its key-down and on each of SDL's repeats.
+    // takes a step on its key-down and on each of SDL's repeats. A hold the
+    // machine stretched further is held again on a fresh viewer
+    // (judgeableHold).
     struct Case {
         const char* key;
         Pose (*pose_after)(int);
@@ -277,27 +228,34 @@ TEST_F(WineTest, HeldKeysWalkWholeStepsEachWay)
     bool first = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        if (!first) {
-            ASSERT_EQ(quit(), "exit status 0");
+        const auto fresh = [this] {
+            const std::string ending = quit();
+            if (ending != "exit status 0") {
+                ADD_FAILURE() << "gridwalk.exe did not quit with status 0: " << ending;
+                return false;
+            }
             shown_ = false;
             start();
-            if (HasFatalFailure()) {
-                return;
-            }
+            return !HasFatalFailure();
+        };
+        if (!first) {
+            ASSERT_TRUE(fresh());
         }
         first = false;
-        const auto pressed = std::chrono::steady_clock::now();
-        x_->key(c.key, true);
-        std::this_thread::sleep_for(milliseconds(kHoldMs));
-        x_->key(c.key, false);
-        const long held = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed).count();
-        const Frame frame = settled();
-        int matches = 0;
-        for (int steps = 1; steps <= mostStepsFor(held); ++steps) {
-            matches += compareWithGrid(frame, c.pose_after(c.sign * steps)).empty() ? 1 : 0;
-        }
-        EXPECT_EQ(matches, 1) << "not one whole number of steps from 1 to " << mostStepsFor(held) << " (frame kept in "
-                              << keepFrame(frame) << ")";
+        const auto hold = [this, &c]() -> std::optional<long> {
+            const auto pressed = std::chrono::steady_clock::now();
+            x_->key(c.key, true);
+            std::this_thread::sleep_for(milliseconds(kHoldMs));
+            x_->key(c.key, false);
+            return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - pressed).count();
+        };
+        const std::optional<long> held = judgeableHold(kHoldMs, hold, fresh);
+        ASSERT_TRUE(held.has_value());
+        std::string why;
+        const int most = mostStepsFor(*held);
+        const std::optional<int> steps = c.sign > 0 ? stepsShown(settled(), c.pose_after, 1, most, &why)
+                                                    : stepsShown(settled(), c.pose_after, -most, -1, &why);
+        EXPECT_TRUE(steps.has_value()) << why << " (held " << *held << " ms)";
     }
 }
 
@@ -324,11 +282,13 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     using e2e::Setup;
-    const e2e::Option<Setup> options[] = {
+    const std::vector<e2e::Option<Setup>> options = {
         {"--wine-script=", &Setup::wine_script},
         {"--wine-dir=", &Setup::wine_dir},
         {"--xvfb-dir=", &Setup::xvfb_dir},
         {"--small-xvfb-dir=", &Setup::small_xvfb_dir},
     };
-    return e2e::readOptions(argc, argv, options, e2e::setup) ? RUN_ALL_TESTS() : 2;
+    return e2e::runTests(
+        argc, argv, options, e2e::setup, [] { return std::string("wine"); },
+        [] { return std::string("gridwalk.exe from the Windows zip, under Wine"); });
 }

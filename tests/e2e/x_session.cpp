@@ -165,6 +165,12 @@ Frame XSession::capture()
     return frame;
 }
 
+void XSession::press(const char* keysym_name)
+{
+    key(keysym_name, true);
+    key(keysym_name, false);
+}
+
 void XSession::key(const char* keysym_name, bool down)
 {
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym_name));

@@ -45,6 +45,8 @@ public:
 
     // A key by its X keysym name ("w", "Escape", "space"), pressed or released.
     void key(const char* keysym_name, bool down);
+    // A key pressed and let go at once, as a quit takes Escape.
+    void press(const char* keysym_name);
     // The pointer moved by dx, dy pixels from where it is (x right, y down),
     // as a mouse does: the viewer sees the motion.
     void movePointerBy(int dx, int dy);
