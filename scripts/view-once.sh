@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs the viewer once on $DISPLAY: waits for its first picture, saves the
 # screen as DIR/screen.png, quits it with Escape and writes its exit status to
-# DIR/status and its output to DIR/stdout and DIR/stderr. One line of output;
-# fails if the viewer shows nothing or does not quit in time.
+# DIR/status, its output to DIR/stdout and DIR/stderr, and the SDL 1.2 it ran
+# on to DIR/sdl (tests/e2e/runtime_of.sh). One line of output; fails if the
+# viewer shows nothing or does not quit in time.
 set -euo pipefail
 viewer=$1 dir=$2
 : "${DISPLAY:?needs the X display to run on}"
 
 mkdir -p "$dir"
-rm -f "$dir/screen.png" "$dir/status"
+rm -f "$dir/screen.png" "$dir/status" "$dir/sdl"
 "$viewer" </dev/null >"$dir/stdout" 2>"$dir/stderr" &
 pid=$!
 # Never leave a full-screen viewer behind: it would hold the display's grab.
@@ -35,6 +36,7 @@ done
 # the first swap, whatever the X server makes of it.
 sleep 0.5
 import -silent -window root "$dir/screen.png"
+"$(dirname "$0")/../tests/e2e/runtime_of.sh" "$pid" >"$dir/sdl"
 
 xdotool key Escape
 deadline=$((SECONDS + 30))

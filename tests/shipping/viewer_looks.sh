@@ -39,10 +39,16 @@ shows() {
   done
 }
 
-# The first frame: the start pose where SDL sees the pointer at the centre,
-# turned by the corner's offset over SDL 3, which sees it only once it moves.
+# The first frame: the start pose, level and straight ahead, where SDL sees
+# the pointer at the centre, as the classic library and SDL 2 do; turned by
+# the corner's offset over SDL 3, which sees it only once it moves. Only the
+# first frame of the SDL 1.2 the viewer runs on passes.
 first=$(shows 60 0,0 -640,-512) || { echo "$first"; exit 1; }
-echo "ok   the first frame shows $first"
+sdl=$(tests/e2e/runtime_of.sh "$pid")
+want="(0, 0)"
+[[ $sdl == sdl3 ]] && want="(-640, -512)"
+[[ $first == *"offset of $want"* ]] || { echo "FAIL on SDL 1.2 $sdl the first frame is not turned by $want: $first"; exit 1; }
+echo "ok   on SDL 1.2 $sdl the first frame shows $first"
 dx=$(sed -n 's/.*offset of (\(-*[0-9]*\), \(-*[0-9]*\)).*/\1/p' <<<"$first")
 dy=$(sed -n 's/.*offset of (\(-*[0-9]*\), \(-*[0-9]*\)).*/\2/p' <<<"$first")
 # A move right and up, taken as one more offset from the centre.
