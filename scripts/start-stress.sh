@@ -10,7 +10,8 @@
 #     [--build DIR] [--out DIR] [--grid-timeout-ms MS]
 #
 # Defaults: 200 starts, openbox, classic, load busy, build/, out
-# /tmp/start-stress-DESKTOP-RUNTIME. The build needs -DGRIDWALK_BENCH=ON
+# /tmp/start-stress-DESKTOP-RUNTIME, grid timeout 20 s (60 s under wine, as
+# the tests wait). The build needs -DGRIDWALK_BENCH=ON
 # (./test.sh's has it) for bench/start_stress. Under wine, the desktop is the
 # openbox of the Wine tests' fixture, made afresh in OUT/wine by
 # tests/e2e/wine.sh (the zip is built there the first time: minutes).
@@ -20,7 +21,7 @@
 # ended on the way out, by its pid.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-starts=200 desktop=openbox runtime=classic load=busy build=$top/build out= grid_timeout=20000
+starts=200 desktop=openbox runtime=classic load=busy build=$top/build out= grid_timeout=
 while (($#)); do
   case $1 in
     --starts) starts=$2 ;;
@@ -35,6 +36,8 @@ while (($#)); do
   shift 2
 done
 out=$(realpath -m "${out:-/tmp/start-stress-$desktop-$runtime}")
+# The tests' own bounds on the grid's coming: Wine's start-up takes seconds.
+[[ -n $grid_timeout ]] || { [[ $runtime == wine ]] && grid_timeout=60000 || grid_timeout=20000; }
 stress=$build/bench/start_stress
 [[ -x $stress ]] || { echo "start-stress: no $stress: build with -DGRIDWALK_BENCH=ON" >&2; exit 1; }
 mkdir -p "$out"
