@@ -31,7 +31,7 @@ while (($#)); do
     --build) build=$(realpath -m "$2") ;;
     --out) out=$2 ;;
     --grid-timeout-ms) grid_timeout=$2 ;;
-    *) sed -n '9,12p' "$0" >&2; exit 2 ;;
+    *) sed -n '8,10p' "$0" >&2; exit 2 ;;
   esac
   shift 2
 done
