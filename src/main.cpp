@@ -48,8 +48,10 @@ constexpr float kStartDistance = 5.0f;
 constexpr int32_t kStartHealth = 100;
 // Video drivers that show nothing on any screen. With no display at all, SDL 2
 // under sdl12-compat falls back to one of them by itself, the mode set
-// succeeds, and the viewer would run unseen until killed.
-const char* const kUnseenDrivers[] = {"offscreen", "dummy"};
+// succeeds, and the viewer would run unseen until killed. The classic
+// library falls back to caca, a text-mode driver, which can give no OpenGL
+// mode either; it is kept off the terminal (see keepTextModeOffTheTerminal).
+const char* const kUnseenDrivers[] = {"offscreen", "dummy", "caca"};
 // Room for a driver's name, and for the reason given when it shows nothing,
 // in bytes with the terminating zero.
 constexpr int kDriverNameSize = 32;
@@ -157,16 +159,34 @@ void init()
     exit(1);
 }
 
+// True when the user named a video driver in SDL_VIDEODRIVER; an empty one
+// names none.
+bool videoDriverNamed()
+{
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    return named != NULL && named[0] != '\0';
+}
+
+// With no display, the classic library's text-mode fallback, caca, takes the
+// terminal as it starts: the alternate screen, which hides the failure line
+// as it is put back at exit, and a window title of its own, which stays.
+// Unless the user named a driver, libcaca is told to draw nowhere, so the
+// terminal is left as it was and the line is seen.
+void keepTextModeOffTheTerminal()
+{
+    if (!videoDriverNamed()) {
+        // putenv keeps the string itself, so it lives as long as the process.
+        static char draw_nowhere[] = "CACA_DRIVER=null";
+        SDL_putenv(draw_nowhere);
+    }
+}
+
 // True when SDL chose by itself a video driver that shows nothing; driver
 // (size bytes) receives its name. A driver named in SDL_VIDEODRIVER is the
 // user's choice and counts as seen.
 bool fellBackToUnseenDriver(char* driver, int size)
 {
-    if (SDL_VideoDriverName(driver, size) == NULL) {
-        return false;
-    }
-    const char* named = SDL_getenv("SDL_VIDEODRIVER");
-    if (named != NULL && named[0] != '\0') {
+    if (SDL_VideoDriverName(driver, size) == NULL || videoDriverNamed()) {
         return false;
     }
     return std::any_of(std::begin(kUnseenDrivers), std::end(kUnseenDrivers),
@@ -178,6 +198,7 @@ bool fellBackToUnseenDriver(char* driver, int size)
 int SDL_main(int /*argc*/, char* /*argv*/[])
 {
     // --- Start-up. Audio is brought up too, though nothing plays sound.
+    keepTextModeOffTheTerminal();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) < 0) {
         printf("Unable to init SDL: %s\n", SDL_GetError());
         fflush(stdout);

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "fake_platform.h"
 #include "viewer.h"
@@ -124,9 +126,10 @@ TEST_F(ExitTest, VideoModeFailurePrintsItsLineThenShutsSdlDown)
                "Unable to set 1280x1024 video: No video mode large enough for 1280x1024\n");
 }
 
-// SDL 2 under sdl12-compat falls back by itself to a driver that shows
-// nothing when there is no display; the viewer must not run unseen. A driver
-// the user named is honoured, whatever it shows.
+// With no display, SDL 2 under sdl12-compat falls back by itself to a driver
+// that shows nothing, and the classic library to caca, a text-mode one; the
+// viewer must not run unseen. A driver the user named is honoured, whatever
+// it shows.
 TEST_F(ExitTest, UnseenDriverSdlFellBackToFailsLikeNoDisplay)
 {
     const char* const no_display_line =
@@ -141,9 +144,11 @@ TEST_F(ExitTest, UnseenDriverSdlFellBackToFailsLikeNoDisplay)
     const Case cases[] = {
         {"offscreen, chosen by SDL", "offscreen", nullptr, true},
         {"dummy, chosen by SDL", "dummy", nullptr, true},
+        {"caca, chosen by SDL", "caca", nullptr, true},
         {"an empty SDL_VIDEODRIVER names nothing", "offscreen", "", true},
         {"offscreen, named by the user", "offscreen", "offscreen", false},
         {"dummy, named by the user", "dummy", "dummy", false},
+        {"caca, named by the user", "caca", "caca", false},
         {"a driver that shows a picture", "x11", nullptr, false},
         {"wayland", "wayland", nullptr, false},
         {"a name that only starts like an unseen one", "offscreen2", nullptr, false},
@@ -173,6 +178,45 @@ TEST_F(ExitTest, UnseenDriverSdlFellBackToFailsLikeNoDisplay)
         }
     }
     unsetenv("SDL_VIDEODRIVER");
+}
+
+// Before SDL starts, unless the user named a video driver, libcaca is told
+// to draw nowhere: the classic library's text-mode fallback would otherwise
+// take the terminal, hiding the failure line and leaving its own title.
+TEST_F(ExitTest, TextModeFallbackIsKeptOffTheTerminal)
+{
+    struct Case {
+        const char* name;
+        const char* requested;  // SDL_VIDEODRIVER; nullptr: unset
+        const char* user_caca;  // CACA_DRIVER as the user left it; nullptr: unset
+        const char* at_init;    // CACA_DRIVER as SDL_Init finds it; nullptr: unset
+    };
+    const Case cases[] = {
+        {"no driver named", nullptr, nullptr, "null"},
+        {"an empty SDL_VIDEODRIVER names nothing", "", nullptr, "null"},
+        {"no driver named, the user's libcaca driver set aside", nullptr, "ncurses", "null"},
+        {"x11 named: libcaca left alone", "x11", nullptr, nullptr},
+        {"caca named: the user's libcaca driver kept", "caca", "ncurses", "ncurses"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, value] : {std::pair{"SDL_VIDEODRIVER", c.requested}, {"CACA_DRIVER", c.user_caca}}) {
+            if (value == nullptr) {
+                unsetenv(name);
+            } else {
+                setenv(name, value, 1);
+            }
+        }
+        fake::reset();
+        fake::script({{{fake::quit()}}});
+        char name[] = "gridwalk";
+        char* argv[] = {name, nullptr};
+        EXPECT_EQ(SDL_main(1, argv), 0);
+        EXPECT_EQ(fake::cacaDriverAtInit(),
+                  c.at_init == nullptr ? std::nullopt : std::optional<std::string>(c.at_init));
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("CACA_DRIVER");
 }
 
 TEST_F(ExitTest, NormalQuitReturnsZeroAndShutsSdlDownAtExit)

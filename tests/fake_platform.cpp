@@ -32,6 +32,7 @@ std::size_t g_recorded = 0;
 bool g_overflowed = false;
 
 StartUp g_start_up;
+std::optional<std::string> g_caca_driver_at_init;
 std::vector<Pass> g_passes;
 std::size_t g_next_pass = 0;
 const Pass* g_current = nullptr;
@@ -176,6 +177,7 @@ void reset(const StartUp& start_up)
     g_recorded = 0;
     g_overflowed = false;
     g_start_up = start_up;
+    g_caca_driver_at_init.reset();
     g_passes.clear();
     g_next_pass = 0;
     g_current = nullptr;
@@ -235,6 +237,8 @@ long allocationsSinceLoopStart()
 
 void allocateEachFrame() { g_allocate_each_frame = true; }
 
+std::optional<std::string> cacaDriverAtInit() { return g_caca_driver_at_init; }
+
 }  // namespace fake
 
 using namespace fake;
@@ -244,6 +248,8 @@ using namespace fake;
 int SDL_Init(Uint32 flags)
 {
     record("SDL_Init", {static_cast<double>(flags)});
+    const char* caca_driver = std::getenv("CACA_DRIVER");
+    g_caca_driver_at_init = caca_driver == nullptr ? std::nullopt : std::optional<std::string>(caca_driver);
     return g_start_up.init_result;
 }
 

@@ -63,6 +63,10 @@ void script(std::vector<Pass> passes);
 void holdKeys(std::initializer_list<SDLKey> keys);
 void placePointer(int x, int y);
 
+// CACA_DRIVER as the last SDL_Init found it in the environment; nullopt:
+// unset, or no SDL_Init since the last reset.
+std::optional<std::string> cacaDriverAtInit();
+
 std::vector<Call> calls();
 // The calls whose name is the given one, in order.
 std::vector<Call> callsNamed(const std::string& name);

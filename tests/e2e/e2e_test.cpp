@@ -665,75 +665,162 @@ TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
         << "resident memory grew after warm-up, over " << frames_after_warm_up << " frames or more";
 }
 
-// A screen smaller than the mode: the classic library offers only modes the
-// screen has and fails, sdl12-compat scales its 1280x1024 picture to the
-// screen and runs.
+// Where a picture lies on the screen, in pixels: its top left corner, which
+// may be off the screen, and its size.
+struct Box {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// "" when the frame shows a picture in `box` and only black around it: every
+// pixel outside it is black, and the picture reaches both sides of the part
+// of it on the screen (the ground spans the picture's width). Otherwise what
+// differs.
+std::string pictureIn(const Frame& frame, const Box& box)
+{
+    // Scaling blends a picture's edge pixels into their neighbours.
+    constexpr int kBlendPx = 1;
+    const int left = box.x - kBlendPx;
+    const int right = box.x + box.width + kBlendPx;
+    const int top = box.y - kBlendPx;
+    const int bottom = box.y + box.height + kBlendPx;
+    const std::string where = std::to_string(box.width) + "x" + std::to_string(box.height) + " at (" +
+                              std::to_string(box.x) + ", " + std::to_string(box.y) + ")";
+    const int shown_left = std::max(box.x, 0);
+    const int shown_right = std::min(box.x + box.width, frame.width) - 1;
+    bool left_reached = false;
+    bool right_reached = false;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const bool black = frame.at(x, y) == kBlackRgb;
+            if (!black && (x < left || x >= right || y < top || y >= bottom)) {
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") is not black, outside the picture " + where;
+            }
+            left_reached = left_reached || (!black && x <= shown_left + kBlendPx);
+            right_reached = right_reached || (!black && x >= shown_right - kBlendPx);
+        }
+    }
+    if (!left_reached || !right_reached) {
+        return std::string("the picture ") + where + " is black along its " + (left_reached ? "right" : "left") +
+               " edge: cut off, or drawn elsewhere";
+    }
+    return "";
+}
+
+// A screen smaller than the mode. The classic library offers only modes the
+// screen has and fails. sdl12-compat runs: under a window manager it shows the
+// whole picture scaled to fit the screen, centred, black bars only where the
+// shapes differ. On a bare X server its window stays 1280x1024, centred and
+// hanging over the screen's edges. Over SDL 2 the scaled picture is drawn in
+// it where it would lie on the screen, counted from the bottom left as OpenGL
+// counts: the screen shows it cut off on the left and at the bottom, black on
+// the right. Over SDL 3 the picture fills the window at its full size: the
+// screen shows its middle.
 TEST(StartupFailure, ScreenTooSmallForTheMode)
 {
     const XServer small = readXServer(setup.small_xvfb_dir);
     ASSERT_FALSE(small.display.empty());
     XSession x(small.display);
     ASSERT_EQ(x.error(), "");
+    x.placePointer(0, 0);
     ViewerProcess viewer(setup.viewer, runtimeEnvironment(small));
     if (!setup.compat()) {
         EXPECT_EQ(endingWithin(viewer, kExitTimeout), "exit status 1");
-        EXPECT_THAT(viewer.output(), ::testing::MatchesRegex("Unable to set 1280x1024 video: [^\n]+\n"));
+        EXPECT_EQ(viewer.output(), "Unable to set 1280x1024 video: No video mode large enough for 1280x1024\n");
         return;
     }
     ASSERT_EQ(waitForPicture(x, viewer), "");
-    x.key("Escape", true);
-    x.key("Escape", false);
+    Frame frame = x.capture();
+    const double scale =
+        std::min(static_cast<double>(frame.width) / kScreenWidth, static_cast<double>(frame.height) / kScreenHeight);
+    const int width = static_cast<int>(std::lround(kScreenWidth * scale));
+    const int height = static_cast<int>(std::lround(kScreenHeight * scale));
+    const Box fitted{(frame.width - width) / 2, (frame.height - height) / 2, width, height};
+    const int window_x = (frame.width - kScreenWidth) / 2;
+    const int window_y = (frame.height - kScreenHeight) / 2;
+    Box expected = fitted;
+    if (setup.desktop == "xvfb") {
+        expected = setup.overSdl3()
+                       ? Box{window_x, window_y, kScreenWidth, kScreenHeight}
+                       : Box{window_x + fitted.x, window_y + kScreenHeight - fitted.y - height, width, height};
+    }
+    // A window manager may still be taking the window to full screen when the
+    // grid first shows, so the pictures are read until one is as expected,
+    // for at most kFullScreenTimeout.
+    const auto full_screen_by = std::chrono::steady_clock::now() + kFullScreenTimeout;
+    while (!pictureIn(frame, expected).empty() && std::chrono::steady_clock::now() < full_screen_by) {
+        x.waitForFrames(1, kFrameTimeout);
+        frame = x.capture();
+    }
+    const std::string differs = pictureIn(frame, expected);
+    EXPECT_EQ(differs, "") << "on " << setup.desktop << ", read again for up to " << kFullScreenTimeout.count()
+                           << " ms, as a window manager may still be taking the window to full screen (frame kept in "
+                           << keepFrame(frame) << ")";
+    x.press("Escape");
     EXPECT_EQ(endingWithin(viewer, kExitTimeout), "exit status 0");
     EXPECT_EQ(viewer.output(), "");
 }
 
-// With no display to show it on, the viewer says so and ends at once, on
-// every runtime, however SDL got there; a driver the user named is theirs,
-// even one that shows nothing.
+// With no display to show it on, or one that does not answer, the viewer says
+// so and ends at once, on every runtime, however SDL got there, and writes
+// nothing else: no terminal control codes, so a terminal is left as it was.
+// The reason for a driver the user named is the library's own, and differs by
+// runtime. A driver the user named is theirs, even one that shows nothing.
 TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
 {
     // How long the viewer may take to give up: SDL's start-up and shut-down.
     constexpr milliseconds kGiveUpWithin{2000};
     // How long a viewer on a driver that shows nothing is watched running.
     constexpr milliseconds kRunsUnseenFor{2000};
-    // For each kind of runtime, the line expected, whole, or as its start
-    // when it ends in a space; "" for nothing on standard output; nullptr
-    // when the viewer should go on running.
+    // For each kind of runtime, the line expected on standard output, whole;
+    // nullptr when the viewer should go on running.
     struct Case {
         const char* name;
-        const char* driver;  // SDL_VIDEODRIVER, nullptr: unset
-        const char* term;    // TERM, nullptr: unset
+        const char* driver;   // SDL_VIDEODRIVER, nullptr: unset
+        const char* display;  // DISPLAY, nullptr: unset
+        const char* term;     // TERM, nullptr: unset
         const char* classic;
         const char* compat;  // sdl12-compat over SDL 2
         const char* sdl3;    // sdl12-compat over sdl2-compat over SDL 3
     };
     // What ssh passes on from a terminal; a terminal type Debian always has.
     constexpr const char* kSshTerm = "xterm-256color";
-    const char* const no_display =
+    // A display no X server holds: the tests' servers take the lowest free
+    // numbers.
+    constexpr const char* kNoServer = ":9999";
+    const char* const text_mode_fallback =
+        "Unable to set 1280x1024 video: no display found (SDL fell back to its caca video driver, "
+        "which shows nothing)";
+    const char* const offscreen_fallback =
         "Unable to set 1280x1024 video: no display found (SDL fell back to its offscreen video driver, "
         "which shows nothing)";
     const char* const no_device = "Unable to init SDL: No available video device";
+    const char* const no_opengl =
+        "Unable to set 1280x1024 video: OpenGL support is either not configured in SDL or not available in "
+        "current SDL video driver (dummy) or platform";
     const Case cases[] = {
-        // SDL 2 falls back to its offscreen driver; the classic library to
-        // a text-mode one that has no such mode; SDL 3 falls back to none.
-        {"no display at all", nullptr, kSshTerm,
-         "Unable to set 1280x1024 video: No video mode large enough for 1280x1024", no_display, no_device},
-        // The classic library's text-mode driver ends the process itself,
-        // status 1, when the terminal is unknown: "Error opening terminal"
-        // on standard error, and not the viewer's line.
-        {"no display, no TERM", nullptr, nullptr, "", no_display, no_device},
-        {"x11 named, no X display", "x11", kSshTerm,
-         "Unable to init SDL: ", "Unable to init SDL: ", "Unable to init SDL: "},
-        {"a driver that does not exist", "nosuch", kSshTerm,
-         "Unable to init SDL: ", "Unable to init SDL: ", "Unable to init SDL: "},
-        {"dummy named: no OpenGL", "dummy", kSshTerm,
-         "Unable to set 1280x1024 video: ", "Unable to set 1280x1024 video: ", "Unable to set 1280x1024 video: "},
-        {"offscreen named: honoured where it exists", "offscreen", kSshTerm, "Unable to init SDL: ", nullptr, nullptr},
+        // The classic library falls back to caca, a text-mode driver, SDL 2
+        // to its offscreen driver, which the viewer refuses; SDL 3 to none.
+        {"no display at all", nullptr, nullptr, kSshTerm, text_mode_fallback, offscreen_fallback, no_device},
+        {"no display, no TERM, as from cron", nullptr, nullptr, nullptr, text_mode_fallback, offscreen_fallback,
+         no_device},
+        {"a display that does not answer", nullptr, kNoServer, kSshTerm, text_mode_fallback, offscreen_fallback,
+         no_device},
+        {"x11 named, no X display", "x11", nullptr, kSshTerm, no_device, "Unable to init SDL: x11 not available",
+         "Unable to init SDL: x11 not available"},
+        {"a driver that does not exist", "nosuch", nullptr, kSshTerm, no_device,
+         "Unable to init SDL: nosuch not available", "Unable to init SDL: nosuch not available"},
+        {"dummy named: no OpenGL", "dummy", nullptr, kSshTerm, "Unable to set 1280x1024 video: OpenGL not available",
+         no_opengl, no_opengl},
+        {"offscreen named: honoured where it exists", "offscreen", nullptr, kSshTerm, no_device, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Environment environment = runtimeEnvironment(XServer{});
-        environment["DISPLAY"] = std::nullopt;
+        environment["DISPLAY"] = c.display == nullptr ? std::nullopt : std::optional<std::string>(c.display);
         environment["WAYLAND_DISPLAY"] = std::nullopt;
         environment["SDL_VIDEODRIVER"] = c.driver == nullptr ? std::nullopt : std::optional<std::string>(c.driver);
         environment["TERM"] = c.term == nullptr ? std::nullopt : std::optional<std::string>(c.term);
@@ -761,21 +848,9 @@ TEST(StartupFailure, WithoutADisplayItSaysSoAndEnds)
             continue;
         }
         EXPECT_EQ(endingWithin(viewer, kGiveUpWithin), "exit status 1");
-        const std::string output = viewer.output();
-        const std::string want = line;
-        if (want.empty()) {
-            EXPECT_EQ(output, "");
-            EXPECT_THAT(viewer.errors(), ::testing::HasSubstr("Error opening terminal"));
-        } else if (!setup.compat() && c.driver == nullptr) {
-            // The text-mode driver writes terminal control codes around it.
-            EXPECT_THAT(output, ::testing::HasSubstr(want + "\n"));
-        } else if (want.back() == ' ') {
-            EXPECT_THAT(output, ::testing::StartsWith(want));
-            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-            EXPECT_THAT(output, ::testing::EndsWith("\n"));
-        } else {
-            EXPECT_EQ(output, want + "\n");
-        }
+        EXPECT_EQ(viewer.output(), std::string(line) + "\n");
+        EXPECT_EQ(viewer.errors().find('\x1b'), std::string::npos)
+            << "terminal control codes on standard error: " << viewer.errors();
     }
 }
 
