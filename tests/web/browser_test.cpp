@@ -73,8 +73,9 @@ constexpr const char* kStartNote = "Click to walk: W A S D to move, the mouse to
 constexpr const char* kFreeNote = "The mouse is free. Click to walk on, or press Escape once more to quit";
 constexpr const char* kEndNote = "The walk has ended. Click or reload the page to walk again";
 constexpr const char* kLocked = "pointer locked";
-constexpr const char* kNoWebGlLine = "Unable to set 1280x1024 video: this browser gives the page no WebGL "
-                                     "(it is turned off, or the graphics are not supported)";
+constexpr const char* kNoWebGlLine =
+    "Unable to set 1280x1024 video: this browser gives the page no WebGL "
+    "(it is turned off, or the graphics are not supported)";
 
 std::string readText(const std::filesystem::path& path)
 {
@@ -192,13 +193,13 @@ protected:
         std::filesystem::remove_all(profile);
         std::filesystem::create_directories(profile);
         x_->placePointer(kCentreX, kCentreY);
-        browser_ = std::make_unique<ViewerProcess>(
-            setup.browser_script, std::map<std::string, std::optional<std::string>>{
-                                      {"DISPLAY", display()},
-                                      {"GRIDWALK_WEB_URL", firstLine(setup.browser_dir + "/url")},
-                                      {"GRIDWALK_WEB_PROFILE", profile},
-                                      {"GRIDWALK_CHROMIUM_FLAGS", flags},
-                                  });
+        browser_ = std::make_unique<ViewerProcess>(setup.browser_script,
+                                                   std::map<std::string, std::optional<std::string>>{
+                                                       {"DISPLAY", display()},
+                                                       {"GRIDWALK_WEB_URL", firstLine(setup.browser_dir + "/url")},
+                                                       {"GRIDWALK_WEB_PROFILE", profile},
+                                                       {"GRIDWALK_CHROMIUM_FLAGS", flags},
+                                                   });
     }
 
     // Chromium with the page's start note and the grid on the screen.
