@@ -52,6 +52,8 @@ constexpr milliseconds kExitTimeout{10000};
 constexpr milliseconds kWineExitTimeout{20000};
 constexpr milliseconds kGridPoll{200};
 constexpr int kBacktraceTimeoutS = 30;
+// How much longer a hung viewer is watched, once its stacks are kept.
+constexpr milliseconds kHangWatch{30000};
 
 struct Options {
     std::string display_dir;
@@ -342,6 +344,18 @@ private:
             out << "== " << name << " " << pid << "\n" << stacksOf(pid) << "\n";
         }
         out << "== viewer's stderr\n" << viewer_->errors() << "\n";
+        // A stall or a hang: whether it draws again while it is watched
+        // longer, and where it waits then, the others' stacks again beside.
+        const int later = x_->framesWithin(kHangWatch);
+        out << "== " << kHangWatch.count() << " ms later: " << later << " drawings in that time, the screen "
+            << keep(x_->capture(), "hang-later") << "\n"
+            << viewer_->describeThreads() << "\n";
+        for (const auto& [name, pid] : options_.stacks) {
+            out << "== " << name << " " << pid << ", again\n" << stacksOf(pid) << "\n";
+        }
+        detail_ += later > 0 ? "; drew again (" + std::to_string(later) + " drawings) within the next " +
+                                   std::to_string(kHangWatch.count()) + " ms"
+                             : "; still no drawing " + std::to_string(kHangWatch.count()) + " ms later";
     }
 
     Options options_;
