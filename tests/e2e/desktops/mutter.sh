@@ -18,6 +18,8 @@ stop() {
   end_pid "$dir/mutter.pid" 10
   end_pid "$dir/command.pid"
   end_pid "$dir/holder.pid"
+  # The holder ends the bus once mutter has ended, unless it is ended first.
+  end_pid "$dir/bus.pid"
 }
 
 case $verb in
@@ -47,6 +49,7 @@ case $verb in
       unset DISPLAY WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER
       dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" &
       bus=$!
+      echo $bus >"$DIR/bus.pid"
       for _ in $(seq 100); do [[ -S $DIR/bus ]] && break; sleep 0.05; done
       mutter --headless --virtual-monitor 1280x1024 --wayland -- sh -c "echo \$\$ >\"\$0/command.pid\" &&
         env | grep -E \"^(DISPLAY|WAYLAND_DISPLAY|XAUTHORITY)=\" >\"\$0/ready.tmp\" &&
