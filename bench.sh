@@ -33,7 +33,7 @@ build() {
 }
 
 scripts/packages.sh cmake make g++ libsdl1.2-dev libglu1-mesa-dev libgl1-mesa-dri \
-  libx11-dev libbenchmark-dev xvfb --if-available libsdl1.2-compat
+  libx11-dev libbenchmark-dev xvfb openbox x11-utils --if-available libsdl1.2-compat emscripten chromium
 mkdir -p "$dir"
 step build build
 # One line per runtime: name, kind, version, SDL 2 version or -, SDL 3
@@ -115,3 +115,73 @@ awk -F, -v frame_ms="$viewer_frame_ms" '
     printf "  %-26s %8.1f ns %12.5f %%\n", name, $4, 100 * $4 / (frame_ms * 1e6)
   }
 ' "$dir/calls.csv"
+
+# --- The browser release (scripts/web.sh), where Emscripten and Chromium are
+# installed, on an X server of its own under openbox: Chromium's full screen
+# (--kiosk) covers the screen there, so the canvas is drawn 1:1 and the
+# grid's colour is exact where the observer looks for it. Against the native
+# viewer: the first frame after Chromium's start, against a page that only
+# clears once to the grid's colour with the same WebGL set-up; the frames a
+# second shown, counted the same way for both; the zip's size.
+echo
+if ! command -v em++ >/dev/null || ! command -v chromium >/dev/null; then
+  echo "Browser: not measured, Emscripten or Chromium is not installed"
+  exit 0
+fi
+readonly web_rounds=5 rate_seconds=5 web_settle_seconds=8
+web_zip=$(scripts/web.sh "$dir/web" | tail -n 1)
+site=$dir/web/bench-site
+rm -rf "$site"
+unzip -q "$web_zip" -d "$site"
+page=$(dirname "$(echo "$site"/*/index.html)")
+cp bench/web_floor.html "$page/floor.html"
+python3 web/serve.py "$page" 0 </dev/null >"$dir/web-serve.out" 2>"$dir/web-serve.log" &
+serve_pid=$!
+trap 'kill "$serve_pid" 2>/dev/null || true; tests/e2e/desktops/openbox.sh stop "$dir/openbox" >/dev/null
+      tests/e2e/xvfb.sh stop "$dir/xvfb" >/dev/null' EXIT
+for _ in $(seq 100); do [[ -s $dir/web-serve.out ]] && break; sleep 0.1; done
+url=$(head -n 1 "$dir/web-serve.out")
+tests/e2e/desktops/openbox.sh start "$dir/openbox" >/dev/null
+DISPLAY=$(<"$dir/openbox/display")
+# The browser as the tests start it (tests/web/browser.sh), in full screen,
+# one profile per page kept across its rounds.
+browser() {
+  echo env "GRIDWALK_WEB_URL=$url$1" "GRIDWALK_WEB_PROFILE=$dir/web/profile-$2" GRIDWALK_CHROMIUM_FLAGS=--kiosk \
+    tests/web/browser.sh
+}
+read -ra page_command <<<"$(browser '' page)"
+read -ra floor_command <<<"$(browser floor.html floor)"
+step web_first_frame "$dir/bench/first_frame_observer" "$web_rounds" "$dir/web_first_frame_programs.log" \
+  -- page - "${page_command[@]}" -- floor - "${floor_command[@]}"
+echo "browser first frames: $web_rounds rounds of 2 start-ups measured"
+# Frames a second: each program alone on the screen, once it has settled.
+rate() {
+  local name=$1
+  shift
+  "$@" </dev/null >"$dir/$name.program.log" 2>&1 &
+  local pid=$!
+  sleep "$web_settle_seconds"
+  step "$name" "$dir/bench/frame_rate" "$rate_seconds"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+rate rate_native env -u LD_LIBRARY_PATH "$dir/gridwalk"
+rate rate_web "${page_command[@]}"
+echo "frames a second: counted for the native viewer and the page"
+served=0
+for file in index.html gridwalk.js gridwalk.wasm; do
+  served=$((served + $(gzip -9c "$page/$file" | wc -c)))
+done
+
+echo
+echo "Browser: $(chromium --version 2>/dev/null | head -n 1), Emscripten" \
+  "$(NODE_PATH=/usr/share/nodejs em++ --version 2>/dev/null | sed -n '1s/.* \([0-9][0-9.]*\) .*/\1/p'), openbox," \
+  "Xvfb 1280x1024x24"
+echo "First frame shown after Chromium's start, ms, median (min-max) of $web_rounds interleaved rounds"
+awk -F'\t' '{ printf "  %-38s %.0f (%.0f-%.0f)\n", ($1 == "page" ? "gridwalk page" : "floor page (one clear)"), $2, $3, $4 }' \
+  "$dir/web_first_frame.out"
+echo "Frames a second shown, counted through DAMAGE on the root window for $rate_seconds s"
+printf '  %-38s %s\n' "native, $(title 0)" "$(value rate_native frames_per_second)" \
+  "browser page" "$(value rate_web frames_per_second)"
+echo "Size: the zip $(stat -c %s "$web_zip") bytes; served gzipped (gzip -9: index.html, gridwalk.js," \
+  "gridwalk.wasm) $served bytes"
