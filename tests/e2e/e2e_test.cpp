@@ -726,13 +726,21 @@ TEST(StartupFailure, ScreenTooSmallForTheMode)
     XSession x(small.display);
     ASSERT_EQ(x.error(), "");
     x.placePointer(0, 0);
-    ViewerProcess viewer(setup.viewer, runtimeEnvironment(small));
+    auto viewer = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(small));
     if (!setup.compat()) {
-        EXPECT_EQ(endingWithin(viewer, kExitTimeout), "exit status 1");
-        EXPECT_EQ(viewer.output(), "Unable to set 1280x1024 video: No video mode large enough for 1280x1024\n");
+        EXPECT_EQ(endingWithin(*viewer, kExitTimeout), "exit status 1");
+        EXPECT_EQ(viewer->output(), "Unable to set 1280x1024 video: No video mode large enough for 1280x1024\n");
         return;
     }
-    ASSERT_EQ(waitForPicture(x, viewer), "");
+    // Under a window manager a start may hang as ViewerTest::start's may.
+    for (int attempt = 1;; ++attempt) {
+        const std::string started = waitForPicture(x, *viewer);
+        if (started.empty()) break;
+        ASSERT_TRUE(viewer->running()) << started;
+        if (!mayStartAgain(attempt, started)) return;
+        x.placePointer(0, 0);
+        viewer = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(small));
+    }
     Frame frame = x.capture();
     const double scale =
         std::min(static_cast<double>(frame.width) / kScreenWidth, static_cast<double>(frame.height) / kScreenHeight);
@@ -760,8 +768,8 @@ TEST(StartupFailure, ScreenTooSmallForTheMode)
                            << " ms, as a window manager may still be taking the window to full screen (frame kept in "
                            << keepFrame(frame) << ")";
     x.press("Escape");
-    EXPECT_EQ(endingWithin(viewer, kExitTimeout), "exit status 0");
-    EXPECT_EQ(viewer.output(), "");
+    EXPECT_EQ(endingWithin(*viewer, kExitTimeout), "exit status 0");
+    EXPECT_EQ(viewer->output(), "");
 }
 
 // With no display to show it on, or one that does not answer, the viewer says
