@@ -118,10 +118,17 @@ mergeInto(LibraryManager.library, {
   SDL_SetVideoMode__deps: ['gridwalk_stock_SDL_SetVideoMode', '$Gridwalk', 'malloc'],
   SDL_SetVideoMode__sig: 'iiiii',
   SDL_SetVideoMode: function(width, height, depth, flags) {
-    var probe = document.createElement('canvas');
-    if (flags & 0x04000000 /* Emscripten's SDL_OPENGL */ && !(probe.getContext('webgl') || probe.getContext('experimental-webgl'))) {
-      Gridwalk.setError('this browser gives the page no WebGL (it is turned off, or the graphics are not supported)');
-      return 0;
+    if (flags & 0x04000000 /* Emscripten's SDL_OPENGL */) {
+      // A context on a canvas of its own, given back at once: the page's
+      // canvas keeps the attributes of its first context.
+      var probe = document.createElement('canvas');
+      var gl = probe.getContext('webgl') || probe.getContext('experimental-webgl');
+      if (!gl) {
+        Gridwalk.setError('this browser gives the page no WebGL (it is turned off, or the graphics are not supported)');
+        return 0;
+      }
+      var lose = gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
     }
     var screen = _gridwalk_stock_SDL_SetVideoMode(width, height, depth, flags);
     if (screen && flags & 0x04000000 && !Module['ctx']) {
