@@ -42,13 +42,15 @@ for source in src/main.cpp src/camera.cpp src/player.cpp web/entry.cpp; do
 done
 echo "web: compiled src/main.cpp src/camera.cpp src/player.cpp web/entry.cpp"
 
-# --- Linked to gridwalk.js and gridwalk.wasm. Asyncify lets the viewer's
-# loop yield at each swap; 3.1.6 needs the yielding import named. EXIT_RUNTIME
-# so that exit() runs the atexit handlers and tells the page.
+# --- Linked to gridwalk.js and gridwalk.wasm. Emscripten's SDL 1.2 asked for
+# by name: later releases link it only when asked, and web/'s library wraps
+# some of its functions. Asyncify lets the viewer's loop yield at each swap;
+# 3.1.6 needs the yielding import named. EXIT_RUNTIME so that exit() runs the
+# atexit handlers and tells the page.
 link=$out/link
 rm -rf "$link"
 mkdir -p "$link"
-run em++ -O2 -g0 "$objects"/{main,camera,player,entry}.o -o "$link/gridwalk.js" -sENVIRONMENT=web \
+run em++ -O2 -g0 "$objects"/{main,camera,player,entry}.o -o "$link/gridwalk.js" -sENVIRONMENT=web -sUSE_SDL=1 \
   -sLEGACY_GL_EMULATION=1 -lGL -sASYNCIFY -sASYNCIFY_IMPORTS=SDL_GL_SwapBuffers -sEXIT_RUNTIME=1 \
   --js-library "$tree/web/library_gridwalk.js"
 for path in "$tree" "$out" /usr/share/emscripten "$HOME"; do
