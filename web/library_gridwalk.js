@@ -4,7 +4,9 @@
 // Emscripten's own libraries, so that these entries win).
 //
 // Written as `mergeInto` with `function` entries: Emscripten 3.1.6 knows
-// neither `addToLibrary` nor arrow functions.
+// neither `addToLibrary` nor arrow functions. No entry gives a signature
+// (`__sig`): the stock one stays, and later releases, which write pointers
+// as 'p', refuse one that differs.
 
 // The stock functions that are checked or wrapped here rather than replaced,
 // taken before the entries below replace them, under names of their own.
@@ -101,7 +103,6 @@ mergeInto(LibraryManager.library, {
   // input. Needs -sASYNCIFY, and on Emscripten 3.1.6 also
   // -sASYNCIFY_IMPORTS=SDL_GL_SwapBuffers ("__async" is how later ones know).
   SDL_GL_SwapBuffers__deps: ['$Asyncify', '$Browser'],
-  SDL_GL_SwapBuffers__sig: 'v',
   SDL_GL_SwapBuffers__async: true,
   SDL_GL_SwapBuffers: function() {
     return Asyncify.handleSleep(function(wakeUp) {
@@ -116,7 +117,6 @@ mergeInto(LibraryManager.library, {
   // does without OpenGL, with the reason, and the viewer prints its line.
   // A mode that is set puts the pointer at its centre.
   SDL_SetVideoMode__deps: ['gridwalk_stock_SDL_SetVideoMode', '$Gridwalk', 'malloc'],
-  SDL_SetVideoMode__sig: 'iiiii',
   SDL_SetVideoMode: function(width, height, depth, flags) {
     if (flags & 0x04000000 /* Emscripten's SDL_OPENGL */) {
       // A context on a canvas of its own, given back at once: the page's
@@ -143,7 +143,6 @@ mergeInto(LibraryManager.library, {
   // The stock SDL_EnableKeyRepeat does nothing: the browser's own repeats,
   // at the desktop's pace, would pace the walking instead.
   SDL_EnableKeyRepeat__deps: ['$Gridwalk'],
-  SDL_EnableKeyRepeat__sig: 'iii',
   SDL_EnableKeyRepeat: function(delay, interval) {
     if (delay < 0 || interval < 0) return -1;
     Gridwalk.stopRepeat();
@@ -161,14 +160,12 @@ mergeInto(LibraryManager.library, {
   // and is never warped back, so every frame would turn by the whole way
   // the mouse has gone since the start.
   SDL_GetMouseState__deps: ['$Gridwalk', '$SDL'],
-  SDL_GetMouseState__sig: 'iii',
   SDL_GetMouseState: function(x, y) {
     if (x) HEAP32[x >> 2] = Gridwalk.pointerX;
     if (y) HEAP32[y >> 2] = Gridwalk.pointerY;
     return SDL.buttonState;
   },
   SDL_WarpMouse__deps: ['$Gridwalk'],
-  SDL_WarpMouse__sig: 'vii',
   SDL_WarpMouse: function(x, y) {
     Gridwalk.pointerX = x;
     Gridwalk.pointerY = y;
@@ -178,7 +175,6 @@ mergeInto(LibraryManager.library, {
   // keyboard go: once the viewer has ended, the page's keys (reload, tab)
   // work again.
   SDL_Quit__deps: ['$Gridwalk', '$SDL'],
-  SDL_Quit__sig: 'v',
   SDL_Quit: function() {
     Gridwalk.stopRepeat();
     var keys = Module['keyboardListeningElement'] || document;
