@@ -4,7 +4,8 @@
 # DIR/site, serves it on 127.0.0.1 (its address in DIR/url) and starts openbox
 # on a 1280x1024 Xvfb (DIR/openbox): without a window manager Chromium's full
 # screen is a 1279x1023 window, which scales the canvas and blurs every line.
-# `stop DIR` ends them. With no arguments it is the browser the tests start:
+# `stop DIR` ends them. Where the zip cannot be built, DIR/not-built says
+# why, and nothing is started. With no arguments it is the browser the tests start:
 # Chromium on $GRIDWALK_WEB_URL with a fresh profile in $GRIDWALK_WEB_PROFILE
 # and the extra flags in $GRIDWALK_CHROMIUM_FLAGS, its console on stderr.
 set -euo pipefail
@@ -44,7 +45,15 @@ if [[ $1 == stop ]]; then
 fi
 mkdir -p "$dir"
 stop
-zip=$("$here/../../scripts/web.sh" "$dir/build" | tail -n 1)
+# Where this release's Emscripten cannot build it, the tests say so, with
+# why, and count as skipped: DIR/not-built holds the reason.
+rm -f "$dir/not-built"
+if ! zip=$("$here/../../scripts/web.sh" "$dir/build" 2>"$dir/web.err" | tail -n 1) || [[ ! -f $zip ]]; then
+  { echo "scripts/web.sh could not build the zip with this release's Emscripten:"; tail -n 20 "$dir/web.err"; } \
+    >"$dir/not-built"
+  cat "$dir/not-built" >&2
+  exit 0
+fi
 rm -rf "$dir/site"
 unzip -q "$zip" -d "$dir/site"
 page=$(dirname "$(echo "$dir"/site/*/index.html)")

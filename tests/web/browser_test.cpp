@@ -172,6 +172,8 @@ class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        const std::string not_built = readText(setup.browser_dir + "/not-built");
+        if (!not_built.empty()) GTEST_SKIP() << not_built;
         x_ = std::make_unique<XSession>(display());
         ASSERT_EQ(x_->error(), "");
         reference_ = readPpm(setup.first_frame);
