@@ -82,7 +82,8 @@ for seconds in "$@"; do
     sleep 0.1
   done
   if kill -0 "$viewer_pid" 2>/dev/null; then
-    echo "-- after SIGCONT and Escape: still running, killed"
+    echo "-- after SIGCONT and Escape: still running; its main thread, then killed:"
+    stack "$viewer_pid"
     kill -KILL "$viewer_pid"
     wait "$viewer_pid" 2>/dev/null || true
   else
