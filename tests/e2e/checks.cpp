@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,17 +17,51 @@ namespace e2e {
 namespace {
 
 // A defect of a library under the viewer that keeps it from starting, as
-// docs/testing.md documents it: its name there, and a text that the account
-// of a failed start (the stacks of its threads) holds when it is the cause.
+// docs/testing.md documents it: its name there, the desktop it was seen
+// under (the first part of the run's name), and what marks it in the account
+// of a failed start.
 struct KnownDefect {
     const char* name;
-    const char* mark;
+    const char* desktop;
+    bool (*marks)(const std::string& account);
 };
-const std::vector<KnownDefect> kStartUpDefects = {};
+const KnownDefect kStartUpDefects[] = {
+    {"Xwayland holding back its answer to XGetGeometry until mutter acts", "mutter", xwaylandWithholdsGeometry},
+};
 
 // Where the accounts of starts that failed go, in the test's working
 // directory, for ./test.sh to report.
 constexpr const char* kStartUpRetryLog = "start-up-retries.log";
+
+// gdb's `thread apply all bt`, in the account, as one block of lines a
+// thread, each from its "Thread N (...)" line on.
+std::vector<std::vector<std::string>> threadStacks(const std::string& account)
+{
+    std::vector<std::vector<std::string>> stacks;
+    std::size_t at = 0;
+    while (at < account.size()) {
+        std::size_t end = account.find('\n', at);
+        if (end == std::string::npos) end = account.size();
+        const std::string line = account.substr(at, end - at);
+        if (line.rfind("Thread ", 0) == 0) {
+            stacks.emplace_back();
+        }
+        if (!stacks.empty() && (line.rfind("Thread ", 0) == 0 || line.rfind('#', 0) == 0)) {
+            stacks.back().push_back(line);
+        }
+        at = end + 1;
+    }
+    return stacks;
+}
+
+bool holds(const std::vector<std::string>& lines, const char* text)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [text](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// How often a test looks again for SDL's signal handlers.
+constexpr std::chrono::milliseconds kHandlerPoll{10};
 
 std::string& runName()
 {
@@ -42,6 +77,34 @@ std::string testName()
 }
 
 }  // namespace
+
+bool xwaylandWithholdsGeometry(const std::string& account)
+{
+    // The main thread's frames, from the top, each below the last; frame #0
+    // to #4 are poll and xcb's own.
+    constexpr const char* kMainFrames[] = {"xcb_wait_for_reply", "_XReply",    "XGetGeometry",
+                                           "libGLX_mesa",        "swrast_dri", "SDL_main"};
+    constexpr int kTopFrames = 5;
+    const std::vector<std::vector<std::string>> stacks = threadStacks(account);
+    int main_threads = 0;
+    for (const std::vector<std::string>& stack : stacks) {
+        if (!holds(stack, " in main ()")) {
+            // Every other thread idle, a worker of Mesa's.
+            if (!holds(stack, "pthread_cond_wait")) return false;
+            continue;
+        }
+        ++main_threads;
+        if (holds(stack, "SDL_SetVideoMode")) return false;
+        std::size_t line = 1;
+        for (const char* frame : kMainFrames) {
+            while (line < stack.size() && stack[line].find(frame) == std::string::npos) ++line;
+            if (line == stack.size()) return false;
+            if (frame == kMainFrames[0] && line > kTopFrames) return false;
+            ++line;
+        }
+    }
+    return main_threads == 1;
+}
 
 std::string Runtime::described() const
 {
@@ -150,12 +213,13 @@ std::string endingWithin(ViewerProcess& viewer, std::chrono::milliseconds timeou
 
 bool mayStartAgain(int attempt, const std::string& account)
 {
-    const auto known = std::find_if(kStartUpDefects.begin(), kStartUpDefects.end(), [&account](const KnownDefect& d) {
-        return account.find(d.mark) != std::string::npos;
-    });
-    const bool again = known != kStartUpDefects.end() && attempt < kStarts;
-    std::string verdict = known != kStartUpDefects.end() ? std::string(known->name) + ", a library's defect"
-                                                         : "no documented defect of a library explains it";
+    const std::string desktop = runName().substr(0, runName().find('.'));
+    const auto known = std::find_if(std::begin(kStartUpDefects), std::end(kStartUpDefects),
+                                    [&](const KnownDefect& d) { return desktop == d.desktop && d.marks(account); });
+    const bool documented = known != std::end(kStartUpDefects);
+    const bool again = documented && attempt < kStarts;
+    std::string verdict = documented ? std::string(known->name) + ", a library's defect"
+                                     : "no documented defect of a library explains it";
     verdict += again ? "; started again" : "; not started again";
     std::ofstream(kStartUpRetryLog, std::ios::app)
         << "start-up " << attempt << " failed, " << verdict << ": " << testName() << "\n"
@@ -189,6 +253,15 @@ void expectQuitsEachWay(const std::unique_ptr<ViewerProcess>& viewer, const std:
         if (way.signal_number == 0) {
             escape();
         } else {
+            // A viewer that shows the grid may not have reached SDL_Init yet:
+            // under mutter, the monitor can still show the ended viewer
+            // before it (docs/testing.md, "SIGINT on native Wayland").
+            const auto until = std::chrono::steady_clock::now() + timeout;
+            while (!viewer->catches(way.signal_number) && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(kHandlerPoll);
+            }
+            EXPECT_TRUE(viewer->catches(way.signal_number))
+                << "SDL has no handler for the signal after " << timeout.count() << " ms";
             viewer->sendSignal(way.signal_number);
         }
         EXPECT_EQ(endingWithin(*viewer, timeout), "exit status 0");

@@ -146,9 +146,18 @@ constexpr int kStarts = 3;
 // goes to start-up-retries.log, which ./test.sh reports.
 bool mayStartAgain(int attempt, const std::string& account);
 
+// The one defect documented so far (docs/testing.md, "What the hang waits
+// on"): true when the account's stacks show the viewer's main thread waiting
+// for Xwayland's answer to Mesa's XGetGeometry as a frame begins, from the
+// top: xcb's wait for a reply, _XReply, XGetGeometry, Mesa's GLX, its
+// software rasteriser, down to SDL_main, and not inside SDL_SetVideoMode;
+// every other thread idle on a condition variable.
+bool xwaylandWithholdsGeometry(const std::string& account);
+
 // Quits a viewer each way a user may, Escape, SIGTERM and SIGINT (Ctrl+C),
 // each on a viewer of its own, `start` giving the next one after the first
-// into `viewer`; `escape` presses Escape. Each must end with status 0 within
+// into `viewer`; `escape` presses Escape. A signal is sent once SDL has its
+// handler for it (within `timeout`). Each must end with status 0 within
 // `timeout` and print nothing.
 void expectQuitsEachWay(const std::unique_ptr<ViewerProcess>& viewer, const std::function<void()>& start,
                         const std::function<void()>& escape, std::chrono::milliseconds timeout);

@@ -156,6 +156,18 @@ std::optional<Ending> ViewerProcess::waitForEnd(std::chrono::milliseconds timeou
     return ending_;
 }
 
+bool ViewerProcess::catches(int signal_number) const
+{
+    const std::string status = readFile("/proc/" + std::to_string(pid_) + "/status");
+    const std::string field = "SigCgt:";
+    const std::size_t at = status.find(field);
+    if (at == std::string::npos) {
+        return false;
+    }
+    const unsigned long long caught = std::strtoull(status.c_str() + at + field.size(), nullptr, 16);
+    return ((caught >> (signal_number - 1)) & 1U) != 0;
+}
+
 long ViewerProcess::residentKiB() const
 {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");

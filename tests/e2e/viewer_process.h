@@ -57,6 +57,10 @@ public:
     void sendSignal(int signal_number);
     // The ending, or nullopt if the child is still running after timeout.
     std::optional<Ending> waitForEnd(std::chrono::milliseconds timeout);
+    // True while the running child has a handler of its own for the signal
+    // (SigCgt in /proc/PID/status). SDL installs SIGINT's and SIGTERM's in
+    // SDL_Init; until then either kills the child.
+    bool catches(int signal_number) const;
     // The child's resident set size in KiB, 0 once it has ended.
     long residentKiB() const;
     // The path of the first library the running child has mapped whose path

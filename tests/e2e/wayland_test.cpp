@@ -373,7 +373,7 @@ int main(int argc, char** argv)
     options.insert(options.end(), {{"--mutter-dir=", &Setup::mutter_dir}, {"--helper=", &Setup::helper}});
     const Setup& setup = e2e::setup;
     return e2e::runTests(
-        argc, argv, options, e2e::setup, [&setup] { return "mutter." + setup.runtime; },
+        argc, argv, options, e2e::setup, [&setup] { return "wayland." + setup.runtime; },
         [&setup] {
             return "runtime: " + setup.described() + ", " + setup.sdl_library + ", natively on Wayland under mutter " +
                    setup.how();
