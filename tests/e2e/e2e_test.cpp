@@ -718,7 +718,8 @@ std::string pictureIn(const Frame& frame, const Box& box)
 // it where it would lie on the screen, counted from the bottom left as OpenGL
 // counts: the screen shows it cut off on the left and at the bottom, black on
 // the right. Over SDL 3 the picture fills the window at its full size: the
-// screen shows its middle.
+// screen shows its middle. Over SDL 2.32, under a window manager, the mode
+// set never returns and the viewer shows nothing.
 TEST(StartupFailure, ScreenTooSmallForTheMode)
 {
     const XServer small = readXServer(setup.small_xvfb_dir);
@@ -730,6 +731,16 @@ TEST(StartupFailure, ScreenTooSmallForTheMode)
     if (!setup.compat()) {
         EXPECT_EQ(endingWithin(*viewer, kExitTimeout), "exit status 1");
         EXPECT_EQ(viewer->output(), "Unable to set 1280x1024 video: No video mode large enough for 1280x1024\n");
+        return;
+    }
+    // SDL 2.32 (Debian 13) waits in XIfEvent, inside SDL_SetVideoMode, for an
+    // event of its window that never comes: seen under openbox in 2 of 2
+    // fresh Debian 13 roots, its stack in the account. Pinned, so that a
+    // change either way is seen; it is ended with SIGKILL.
+    if (setup.desktop != "xvfb" && !setup.overSdl3() && setup.sdl2.rfind("2.32.", 0) == 0) {
+        EXPECT_THAT(waitForPicture(x, *viewer), ::testing::StartsWith("no grid on the screen"));
+        viewer->sendSignal(SIGKILL);
+        EXPECT_EQ(endingWithin(*viewer, kExitTimeout), "killed by signal 9 (Killed)");
         return;
     }
     // Under a window manager a start may hang as ViewerTest::start's may.
