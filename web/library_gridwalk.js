@@ -116,7 +116,7 @@ mergeInto(LibraryManager.library, {
   // fails outside the viewer's hands. Here the mode fails as a desktop's
   // does without OpenGL, with the reason, and the viewer prints its line.
   // A mode that is set puts the pointer at its centre.
-  SDL_SetVideoMode__deps: ['gridwalk_stock_SDL_SetVideoMode', '$Gridwalk', 'malloc'],
+  SDL_SetVideoMode__deps: ['gridwalk_stock_SDL_SetVideoMode', '$Gridwalk', '$SDL', 'malloc'],
   SDL_SetVideoMode: function(width, height, depth, flags) {
     if (flags & 0x04000000 /* Emscripten's SDL_OPENGL */) {
       // A context on a canvas of its own, given back at once: the page's
@@ -131,7 +131,10 @@ mergeInto(LibraryManager.library, {
       if (lose) lose.loseContext();
     }
     var screen = _gridwalk_stock_SDL_SetVideoMode(width, height, depth, flags);
-    if (screen && flags & 0x04000000 && !Module['ctx']) {
+    // The screen's context as SDL keeps it (Module.ctx is gone from later
+    // releases); where it keeps none under that name, nothing to check.
+    var surface = screen ? SDL.surfaces[screen] : null;
+    if (surface && flags & 0x04000000 && 'ctx' in surface && !surface.ctx) {
       Gridwalk.setError('the browser could not create a WebGL context');
       return 0;
     }

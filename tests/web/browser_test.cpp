@@ -216,7 +216,7 @@ protected:
             const Frame frame = x_->capture();
             shown = std::find(frame.pixels.begin(), frame.pixels.end(), kGridRgb) != frame.pixels.end();
         }
-        ASSERT_TRUE(shown) << "no grid on the screen (kept in " << keepFrame(x_->capture()) << ")";
+        ASSERT_TRUE(shown) << "no grid on the screen (kept in " << keepFrame(x_->capture()) << ")\n" << console();
     }
 
     // The click that takes the pointer lock and the full screen; returns once
