@@ -734,7 +734,7 @@ TEST(StartupFailure, ScreenTooSmallForTheMode)
         return;
     }
     // SDL 2.32 (Debian 13) waits in XIfEvent, inside SDL_SetVideoMode, for an
-    // event of its window that never comes: seen under openbox in 2 of 2
+    // event of its window that never comes: seen under openbox in 3 of 3
     // fresh Debian 13 roots, its stack in the account. Pinned, so that a
     // change either way is seen; it is ended with SIGKILL.
     if (setup.desktop != "xvfb" && !setup.overSdl3() && setup.sdl2.rfind("2.32.", 0) == 0) {
