@@ -9,20 +9,29 @@
 // as 'p', refuse one that differs.
 
 // The stock functions that are checked or wrapped here rather than replaced,
-// taken before the entries below replace them, under names of their own.
-var gridwalkStock = {
-  SDL_SetVideoMode: LibraryManager.library.SDL_SetVideoMode,
-  gluLookAt: LibraryManager.library.gluLookAt,
-  glColor4f: LibraryManager.library.glColor4f,
-};
+// taken before the entries below replace them, under names of their own: the
+// function itself, an alias (a name given for the function) followed to it,
+// so that no later copy of an entry below under that name can make a stock
+// call come back here.
+function gridwalkStockName(name) {
+  var lib = LibraryManager.library;
+  while (typeof lib[name] === 'string') name = lib[name];
+  return name;
+}
+function gridwalkStock(name) {
+  return LibraryManager.library[gridwalkStockName(name)];
+}
+function gridwalkStockDeps(name) {
+  return (LibraryManager.library[gridwalkStockName(name) + '__deps'] || []).slice();
+}
 
 mergeInto(LibraryManager.library, {
-  gridwalk_stock_SDL_SetVideoMode: gridwalkStock.SDL_SetVideoMode,
-  gridwalk_stock_SDL_SetVideoMode__deps: LibraryManager.library.SDL_SetVideoMode__deps || [],
-  gridwalk_stock_gluLookAt: gridwalkStock.gluLookAt,
-  gridwalk_stock_gluLookAt__deps: LibraryManager.library.gluLookAt__deps || [],
-  gridwalk_stock_glColor4f: gridwalkStock.glColor4f,
-  gridwalk_stock_glColor4f__deps: LibraryManager.library.glColor4f__deps || [],
+  gridwalk_stock_SDL_SetVideoMode: gridwalkStock('SDL_SetVideoMode'),
+  gridwalk_stock_SDL_SetVideoMode__deps: gridwalkStockDeps('SDL_SetVideoMode'),
+  gridwalk_stock_gluLookAt: gridwalkStock('gluLookAt'),
+  gridwalk_stock_gluLookAt__deps: gridwalkStockDeps('gluLookAt'),
+  gridwalk_stock_glColor4f: gridwalkStock('glColor4f'),
+  gridwalk_stock_glColor4f__deps: gridwalkStockDeps('glColor4f'),
 
   // What the overrides keep between calls.
   $Gridwalk__deps: ['$SDL', '$Browser'],
