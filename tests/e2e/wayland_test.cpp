@@ -99,19 +99,16 @@ std::map<std::string, std::optional<std::string>> viewerEnvironment(const std::m
     return environment;
 }
 
-// "" when the running viewer has loaded the runtime under test and Wayland's
-// EGL window library, which SDL loads for its Wayland driver alone and keeps
-// only once that driver is the one in use; otherwise what it loaded.
+// "" when the running viewer has loaded the runtime under test; otherwise
+// what it loaded. Which video driver SDL took is not told by the libraries
+// mapped: Debian's SDL 2 links Wayland's own, so they are there before main
+// whatever the driver. The environment decides it: over SDL 2 it gives no X
+// display; over SDL 3 it gives both, as a GNOME session does, and SDL 3
+// takes Wayland first.
 std::string runtimeCheck(const ViewerProcess& viewer)
 {
     const std::string runtime = setup.check(viewer);
-    if (!runtime.empty()) {
-        return runtime + ", on Wayland";
-    }
-    if (viewer.mappedLibrary("libwayland-egl.so").empty()) {
-        return "the viewer has not loaded Wayland's EGL window library: SDL is not on its Wayland driver";
-    }
-    return "";
+    return runtime.empty() ? "" : runtime + ", on Wayland";
 }
 
 // The start pose moved `forward` steps ahead and `right` steps to the right.
