@@ -140,8 +140,9 @@ mergeInto(LibraryManager.library, {
       if (lose) lose.loseContext();
     }
     var screen = _gridwalk_stock_SDL_SetVideoMode(width, height, depth, flags);
-    // The screen's context as SDL keeps it (Module.ctx is gone from later
-    // releases); where it keeps none under that name, nothing to check.
+    // The screen's context as SDL keeps it, not Module.ctx, which later
+    // releases need not set; where it keeps none under that name, nothing
+    // to check.
     var surface = screen ? SDL.surfaces[screen] : null;
     if (surface && flags & 0x04000000 && 'ctx' in surface && !surface.ctx) {
       Gridwalk.setError('the browser could not create a WebGL context');
