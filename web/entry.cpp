@@ -20,7 +20,4 @@ extern "C" char* SDL_getenv(const char* name) { return std::getenv(name); }
 extern "C" int SDL_putenv(const char* variable) { return putenv(const_cast<char*>(variable)); }
 #endif
 
-int main(int argc, char* argv[])
-{
-    std::exit(SDL_main(argc, argv));
-}
+int main(int argc, char* argv[]) { std::exit(SDL_main(argc, argv)); }
