@@ -2,6 +2,7 @@
 // given and ends the process with whatever SDL_main returned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,10 @@ TEST(EntryTest, HandsOnTheCommandLineAndSdlMainsResult)
         SCOPED_TRACE(c.name);
         status_to_return = c.status;
         std::vector<std::string> copies = c.arguments;
-        std::vector<char*> argv;
-        for (std::string& argument : copies) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
+        // The vector's last pointer stays null, as argv's does.
+        std::vector<char*> argv(copies.size() + 1, nullptr);
+        std::transform(copies.begin(), copies.end(), argv.begin(),
+                       [](std::string& argument) { return argument.data(); });
         // Returning from main ends the process with that status.
         EXPECT_EQ(gridwalk_entry(static_cast<int>(copies.size()), argv.data()), c.status);
         EXPECT_EQ(arguments_seen, c.arguments);

@@ -63,6 +63,16 @@ bool holds(const std::vector<std::string>& lines, const char* text)
 // How often a test looks again for SDL's signal handlers.
 constexpr std::chrono::milliseconds kHandlerPoll{10};
 
+// The name of the documented defect that the account of a failed start
+// under `desktop` shows, or "".
+std::string documentedDefect(const std::string& desktop, const std::string& account)
+{
+    const KnownDefect* const known =
+        std::find_if(std::begin(kStartUpDefects), std::end(kStartUpDefects),
+                     [&](const KnownDefect& defect) { return desktop == defect.desktop && defect.marks(account); });
+    return known == std::end(kStartUpDefects) ? "" : known->name;
+}
+
 std::string& runName()
 {
     static std::string name;
@@ -213,13 +223,10 @@ std::string endingWithin(ViewerProcess& viewer, std::chrono::milliseconds timeou
 
 bool mayStartAgain(int attempt, const std::string& account)
 {
-    const std::string desktop = runName().substr(0, runName().find('.'));
-    const auto known = std::find_if(std::begin(kStartUpDefects), std::end(kStartUpDefects),
-                                    [&](const KnownDefect& d) { return desktop == d.desktop && d.marks(account); });
-    const bool documented = known != std::end(kStartUpDefects);
+    const std::string known = documentedDefect(runName().substr(0, runName().find('.')), account);
+    const bool documented = !known.empty();
     const bool again = documented && attempt < kStarts;
-    std::string verdict = documented ? std::string(known->name) + ", a library's defect"
-                                     : "no documented defect of a library explains it";
+    std::string verdict = documented ? known + ", a library's defect" : "no documented defect of a library explains it";
     verdict += again ? "; started again" : "; not started again";
     std::ofstream(kStartUpRetryLog, std::ios::app)
         << "start-up " << attempt << " failed, " << verdict << ": " << testName() << "\n"
