@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -152,6 +153,20 @@ void sayOnceTestsRun(const std::function<std::string()>& text)
         std::function<std::string()> text_;
     };
     ::testing::AddGlobalTestEnvironment(new Say(text));
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string firstLine(const std::string& path)
+{
+    const std::string text = readText(path);
+    return text.substr(0, text.find('\n'));
 }
 
 bool showsGrid(const Frame& frame)

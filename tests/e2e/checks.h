@@ -102,6 +102,11 @@ int runTests(int argc, char** argv, const std::vector<Option<Setup>>& options, S
     return RUN_ALL_TESTS();
 }
 
+// A file's whole text ("" where there is none), and its first line without
+// its end.
+std::string readText(const std::string& path);
+std::string firstLine(const std::string& path);
+
 bool showsGrid(const Frame& frame);
 bool allBlack(const Frame& frame);
 // "" when every pixel is the background or the grid's colour.

@@ -44,21 +44,6 @@ constexpr milliseconds kExitTimeout{20000};
 // How long a walking key is held, in ms.
 constexpr long kHoldMs = 100;
 
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A file's first line, without its end.
-std::string firstLine(const std::string& path)
-{
-    const std::string text = readText(path);
-    return text.substr(0, text.find('\n'));
-}
-
 std::string display(const std::string& dir) { return firstLine(dir + "/display"); }
 
 // The executable as unpacked from the zip; SDLmain writes stdout.txt beside it.

@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "checks.h"
 #include "grid_model.h"
 #include "options.h"
 #include "viewer_process.h"
@@ -42,14 +43,11 @@ struct Setup {
 };
 Setup setup;
 
-constexpr int kCentreX = 640;
-constexpr int kCentreY = 512;
 // Frames drawn after which an unchanged picture counts as still.
 constexpr int kStillFrames = 10;
 // Bounds: Chromium's start and the page's load, with the wasm compiled, take
 // seconds here; a frame or a note takes well under one.
 constexpr milliseconds kStartTimeout{60000};
-constexpr milliseconds kFrameTimeout{10000};
 constexpr milliseconds kNoteTimeout{10000};
 // The browser's notices of the full screen and the pointer lock lie over
 // the top of the picture for a few seconds after the click (about 3 here).
@@ -76,20 +74,6 @@ constexpr const char* kLocked = "pointer locked";
 constexpr const char* kNoWebGlLine =
     "Unable to set 1280x1024 video: this browser gives the page no WebGL "
     "(it is turned off, or the graphics are not supported)";
-
-std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string firstLine(const std::string& path)
-{
-    const std::string text = readText(path);
-    return text.substr(0, text.find('\n'));
-}
 
 std::string display() { return firstLine(setup.browser_dir + "/openbox/display"); }
 
@@ -126,17 +110,6 @@ std::string pixelDifference(const Frame& seen, const Frame& expected)
         }
     }
     return differing == 0 ? "" : std::to_string(differing) + " pixels differ, the first at " + first;
-}
-
-// Keeps a frame a test failed on in the working directory; returns its name.
-std::string keepFrame(const Frame& frame)
-{
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    static int kept = 0;
-    std::string path =
-        std::string(test->test_suite_name()) + "." + test->name() + ".chromium." + std::to_string(++kept) + ".ppm";
-    writePpm(frame, path);
-    return path;
 }
 
 // The start pose turned right by kWalkTurnPx pixels of mouse, then walked
@@ -407,10 +380,12 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     using e2e::Setup;
-    const e2e::Option<Setup> options[] = {
+    const std::vector<e2e::Option<Setup>> options = {
         {"--browser-script=", &Setup::browser_script},
         {"--browser-dir=", &Setup::browser_dir},
         {"--first-frame=", &Setup::first_frame},
     };
-    return e2e::readOptions(argc, argv, options, e2e::setup) ? RUN_ALL_TESTS() : 2;
+    return e2e::runTests(
+        argc, argv, options, e2e::setup, [] { return std::string("chromium"); },
+        [] { return std::string("the browser release in Chromium, with a window under openbox"); });
 }
