@@ -294,7 +294,6 @@ void expectQuitsEachWay(const std::unique_ptr<ViewerProcess>& viewer, const std:
 std::optional<long> judgeableHold(long hold_ms, const std::function<std::optional<long>()>& hold,
                                   const std::function<bool()>& fresh)
 {
-    const int most_steps_judged = mostStepsFor(hold_ms);
     long longest_ms = 0;
     for (int held = 1; held <= kHolds; ++held) {
         if (held > 1 && !fresh()) {
@@ -304,7 +303,7 @@ std::optional<long> judgeableHold(long hold_ms, const std::function<std::optiona
         if (!held_ms) {
             return std::nullopt;
         }
-        if (mostStepsFor(*held_ms) <= most_steps_judged) {
+        if (mostStepsFor(*held_ms) <= kMostStepsJudged) {
             return held_ms;
         }
         longest_ms = std::max(longest_ms, *held_ms);

@@ -170,16 +170,20 @@ void expectQuitsEachWay(const std::unique_ptr<ViewerProcess>& viewer, const std:
 // How many times a key is held at most, on a fresh viewer each time, when
 // the machine stretched the hold.
 constexpr int kHolds = 3;
+// The most steps a walking test's range may reach. The picture repeats every
+// 20 steps, so a walk the wrong way by w steps looks like 20 - w the right
+// way; the holds here (150 ms, 100 ms under Wine) bring about 5 steps or
+// fewer, whose image, 15 or more, must stay out of the range.
+constexpr int kMostStepsJudged = 14;
 
 // Holds a key through `hold`, which presses it for hold_ms and returns how
 // long it was down by the test's clock (nullopt: it failed, and said why).
-// A hold the machine stretched to where more steps are possible than in
-// hold_ms cannot be judged: the picture repeats every 20 steps, and the range
-// to judge would take in a count's image too. Such a hold is said in the
-// test's output and made again, after `fresh` has brought a viewer back to
-// the pose the hold began from (false: it failed, and said why), kHolds
-// holds at most. Returns the length of the hold to judge, in ms, or nullopt,
-// the test failed, when every hold was stretched or a step failed.
+// A hold the machine stretched to where more than kMostStepsJudged steps are
+// possible cannot be judged. Such a hold is said in the test's output and
+// made again, after `fresh` has brought a viewer back to the pose the hold
+// began from (false: it failed, and said why), kHolds holds at most. Returns
+// the length of the hold to judge, in ms, or nullopt, the test failed, when
+// every hold was stretched or a step failed.
 std::optional<long> judgeableHold(long hold_ms, const std::function<std::optional<long>()>& hold,
                                   const std::function<bool()>& fresh);
 
