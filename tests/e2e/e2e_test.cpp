@@ -719,7 +719,7 @@ std::string pictureIn(const Frame& frame, const Box& box)
 // counts: the screen shows it cut off on the left and at the bottom, black on
 // the right. Over SDL 3 the picture fills the window at its full size: the
 // screen shows its middle. Over SDL 2.32, under a window manager, the mode
-// set never returns and the viewer shows nothing.
+// set may never return, the viewer showing nothing.
 TEST(StartupFailure, ScreenTooSmallForTheMode)
 {
     const XServer small = readXServer(setup.small_xvfb_dir);
@@ -733,21 +733,26 @@ TEST(StartupFailure, ScreenTooSmallForTheMode)
         EXPECT_EQ(viewer->output(), "Unable to set 1280x1024 video: No video mode large enough for 1280x1024\n");
         return;
     }
-    // SDL 2.32 (Debian 13) waits in XIfEvent, inside SDL_SetVideoMode, for an
-    // event of its window that never comes: seen under openbox in 3 of 3
-    // fresh Debian 13 roots, its stack in the account. Pinned, so that a
-    // change either way is seen; it is ended with SIGKILL.
-    if (setup.desktop != "xvfb" && !setup.overSdl3() && setup.sdl2.rfind("2.32.", 0) == 0) {
-        EXPECT_THAT(waitForPicture(x, *viewer), ::testing::StartsWith("no grid on the screen"));
-        viewer->sendSignal(SIGKILL);
-        EXPECT_EQ(endingWithin(*viewer, kExitTimeout), "killed by signal 9 (Killed)");
-        return;
-    }
+    // SDL 2.32 (Debian 13) under a window manager may wait in XIfEvent,
+    // inside SDL_SetVideoMode, for an event of its window that never comes:
+    // seen under openbox in 3 of 4 fresh Debian 13 roots; in the fourth the
+    // picture came. A viewer that hangs so, as its stacks show, is said in
+    // the output and ended with SIGKILL; one that draws is judged as on
+    // SDL 2.26.
+    const bool may_hang_in_mode_set = setup.desktop != "xvfb" && !setup.overSdl3() && setup.sdl2.rfind("2.32.", 0) == 0;
     // Under a window manager a start may hang as ViewerTest::start's may.
     for (int attempt = 1;; ++attempt) {
         const std::string started = waitForPicture(x, *viewer);
         if (started.empty()) break;
         ASSERT_TRUE(viewer->running()) << started;
+        if (may_hang_in_mode_set && started.find("XIfEvent") != std::string::npos &&
+            started.find("SDL_SetVideoMode") != std::string::npos) {
+            std::printf("SDL 2.32 waits in XIfEvent inside SDL_SetVideoMode, showing nothing, as documented:\n%s\n",
+                        started.c_str());
+            viewer->sendSignal(SIGKILL);
+            EXPECT_EQ(endingWithin(*viewer, kExitTimeout), "killed by signal 9 (Killed)");
+            return;
+        }
         if (!mayStartAgain(attempt, started)) return;
         x.placePointer(0, 0);
         viewer = std::make_unique<ViewerProcess>(setup.viewer, runtimeEnvironment(small));
