@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,7 +75,7 @@ struct Options {
     bool compat() const { return kind == "sdl12-compat"; }
 };
 
-enum class Verdict { predicted, wrong, hung, crashed };
+enum class Verdict : std::uint8_t { predicted, wrong, hung, crashed };
 const char* const kVerdictNames[] = {"predicted", "wrong", "hung", "crashed"};
 
 std::optional<Options> parse(int argc, char** argv)
@@ -163,8 +164,10 @@ public:
         for (const auto& [name, value] : e2e::readEnvironmentFile(options_.display_dir + "/env")) {
             environment_[name] = value;
         }
-        if (environment_.count("XAUTHORITY") != 0) {
-            setenv("XAUTHORITY", environment_["XAUTHORITY"]->c_str(), 1);
+        const auto entry = environment_.find("XAUTHORITY");
+        const std::optional<std::string> xauthority = entry != environment_.end() ? entry->second : std::nullopt;
+        if (xauthority) {
+            setenv("XAUTHORITY", xauthority->c_str(), 1);
         }
         x_ = std::make_unique<e2e::XSession>(display_,
                                              options_.watch == "window" ? e2e::Watch::topWindow : e2e::Watch::root);
@@ -230,13 +233,19 @@ private:
         return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - from).count();
     }
 
+    // How the viewer, seen no longer running, ended.
+    std::string endedAs() const
+    {
+        const auto ending = viewer_->waitForEnd(milliseconds(0));
+        return ending ? ending->describe() : "ending unknown";
+    }
+
     Verdict waitForGrid()
     {
         const auto deadline = std::chrono::steady_clock::now() + options_.grid_timeout;
         while (true) {
             if (!viewer_->running()) {
-                detail_ = "ended at start-up, " + viewer_->waitForEnd(milliseconds(0))->describe() +
-                          "; stderr: " + firstLineOf(viewer_->errors());
+                detail_ = "ended at start-up, " + endedAs() + "; stderr: " + firstLineOf(viewer_->errors());
                 return Verdict::crashed;
             }
             if (std::chrono::steady_clock::now() >= deadline) {
@@ -280,7 +289,7 @@ private:
         do {
             if (!x_->waitForFrames(kFramesToSettle, kFrameTimeout)) {
                 if (!viewer_->running()) {
-                    detail_ = "ended after its first frames, " + viewer_->waitForEnd(milliseconds(0))->describe();
+                    detail_ = "ended after its first frames, " + endedAs();
                     return Verdict::crashed;
                 }
                 detail_ = "the grid, then no " + std::to_string(kFramesToSettle) + " frames within " +

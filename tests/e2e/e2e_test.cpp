@@ -508,8 +508,8 @@ TEST_F(ViewerTest, HeldKeyWalksWholeStepsOfThreeQuarters)
             ASSERT_TRUE(fresh());
         }
         first = false;
-        const std::optional<long> held_ms = judgeableHold(
-            kHoldMs, [this, &c]() -> std::optional<long> { return hold(c.key, kHoldMs); }, fresh);
+        const auto hold_key = [this, &c]() -> std::optional<long> { return hold(c.key, kHoldMs); };
+        const std::optional<long> held_ms = judgeableHold(kHoldMs, hold_key, fresh);
         ASSERT_TRUE(held_ms.has_value());
         std::string why;
         const int most = mostStepsFor(*held_ms);
@@ -558,8 +558,9 @@ TEST_F(ViewerTest, HeldKeyWalksOnEveryKeyDownOfAnotherKey)
 
 TEST_F(ViewerTest, QuitsWithStatusZeroAndPrintsNothing)
 {
-    expectQuitsEachWay(
-        viewer_, [this] { start(); }, [this] { x_->press("Escape"); }, kExitTimeout);
+    const auto start_viewer = [this] { start(); };
+    const auto press_escape = [this] { x_->press("Escape"); };
+    expectQuitsEachWay(viewer_, start_viewer, press_escape, kExitTimeout);
 }
 
 TEST_F(ViewerTest, SurvivesAMinuteOfRandomInput)
