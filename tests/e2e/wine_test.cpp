@@ -158,7 +158,12 @@ protected:
     std::string quit()
     {
         x_->press("Escape");
-        return endingWithin(*viewer_, kExitTimeout);
+        std::string ending = endingWithin(*viewer_, kExitTimeout);
+        if (ending == "killed by signal 9 (Killed)") {
+            // Named, not excused: the test still fails.
+            std::printf("wine: wineserver kills a process still exiting 0.48 s on (docs/windows.md)\n");
+        }
+        return ending;
     }
 
     std::unique_ptr<XSession> x_;
