@@ -172,9 +172,10 @@ void expectQuitsEachWay(const std::unique_ptr<ViewerProcess>& viewer, const std:
 constexpr int kHolds = 3;
 // The most steps a walking test's range may reach. The picture repeats every
 // 20 steps, so a walk the wrong way by w steps looks like 20 - w the right
-// way; the holds here (150 ms, 100 ms under Wine) bring about 5 steps or
-// fewer, whose image, 15 or more, must stay out of the range.
-constexpr int kMostStepsJudged = 14;
+// way. The holds here (150 ms, 100 ms under Wine) give at most 6 key-downs
+// at a delay of 10 ms and an interval of 30 (at 0, 10, 40, 70, 100 and
+// 130 ms; 4 or 5 seen), whose image, 14 or more, must stay out of the range.
+constexpr int kMostStepsJudged = 13;
 
 // Holds a key through `hold`, which presses it for hold_ms and returns how
 // long it was down by the test's clock (nullopt: it failed, and said why).

@@ -1,10 +1,15 @@
-// The end-to-end tests' own rule for a start made again: only the documented
-// defect's stacks let a failed start be made again. The accounts are cut
-// from a real one (a viewer under mutter, Debian 12) and changed where the
-// rule must say no.
+// The end-to-end tests' own rules for doing a thing again: only the
+// documented defect's stacks let a failed start be made again (the accounts
+// are cut from a real one, a viewer under mutter on Debian 12, and changed
+// where the rule must say no), and only a hold too long to judge is held
+// again, three holds at most.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "checks.h"
 
@@ -75,6 +80,48 @@ TEST(ChecksTest, OnlyTheDocumentedStacksLetAStartBeMadeAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(xwaylandWithholdsGeometry(c.account), c.documented);
+    }
+}
+
+TEST(ChecksTest, OnlyAHoldTooLongToJudgeIsHeldAgain)
+{
+    constexpr long kHoldMs = 150;
+    struct Case {
+        const char* name;
+        std::vector<long> holds_ms;  // as the machine stretched them, in turn
+        std::optional<long> judged_ms;
+        int fresh_viewers;
+    };
+    // A walk the wrong way by a 150 ms hold's 6 key-downs at most looks like
+    // 14 steps the right way; mostStepsFor reaches 13 at 239 ms, 14 at 240.
+    const Case cases[] = {
+        {"a hold as asked is judged at once", {150}, 150, 0},
+        {"the longest hold whose range stays below the wrong way's image", {239}, 239, 0},
+        {"one stretched past it, then one as asked", {240, 150}, 150, 1},
+        {"three stretched: the test fails", {300, 240, 400}, std::nullopt, 2},
+        {"the hold itself failed: no more holds", {-1}, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t held = 0;
+        int fresh = 0;
+        const auto hold = [&]() -> std::optional<long> {
+            const long ms = c.holds_ms.at(held++);
+            return ms < 0 ? std::nullopt : std::optional<long>(ms);
+        };
+        const auto make_fresh = [&] {
+            ++fresh;
+            return true;
+        };
+        std::optional<long> judged;
+        if (c.judged_ms || c.holds_ms.front() < 0) {
+            judged = judgeableHold(kHoldMs, hold, make_fresh);
+        } else {
+            EXPECT_NONFATAL_FAILURE(judged = judgeableHold(kHoldMs, hold, make_fresh), "stretched past");
+        }
+        EXPECT_EQ(judged, c.judged_ms);
+        EXPECT_EQ(held, c.holds_ms.size());
+        EXPECT_EQ(fresh, c.fresh_viewers);
     }
 }
 

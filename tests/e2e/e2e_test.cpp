@@ -475,9 +475,9 @@ TEST_F(ViewerTest, HighViewIsBlackAndTiltStopsAtTheLimit)
 TEST_F(ViewerTest, HeldKeyWalksWholeStepsOfThreeQuarters)
 {
     // A step is 0.75 world units; the picture repeats every 20 steps (15
-    // units, three grid lines), so 5 steps the wrong way look like 15 the
+    // units, three grid lines), so 6 steps the wrong way look like 14 the
     // right way. The hold is kept short enough that such an image stays out
-    // of the range looked at: it brings about 5 steps, the range ends at 11,
+    // of the range looked at: it brings at most 6 steps, the range ends at 11,
     // and one the machine stretched to where it would pass kMostStepsJudged
     // is held again on a fresh viewer (judgeableHold).
     constexpr long kHoldMs = 150;
