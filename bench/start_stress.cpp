@@ -10,7 +10,7 @@
 // brings up the desktop and the load around it; see docs/testing.md.
 //
 // usage: start_stress --display-dir=DIR --out=DIR --starts=N --kind=K
-//          [--viewer=PATH] [--library-dir=DIR] [--watch=root|window]
+//          --viewer=PATH [--library-dir=DIR] [--watch=root|window]
 //          [--pointer-slack=N] [--grid-timeout-ms=MS] [--wine-exe=PATH]
 //          [--wine-prefix=DIR] [--stack=NAME:PID]...
 // K is classic, sdl12-compat or wine; under wine, --viewer is tests/e2e/wine.sh.
@@ -301,7 +301,8 @@ private:
             if (offsetShown(first, want_x, want_y)) {
                 return Verdict::predicted;
             }
-            // Under Wine the first frame is not waited on past its settling.
+            // Under Wine the settled first frame is judged once, as the Wine
+            // tests judge it.
         } while (!options_.wine() && std::chrono::steady_clock::now() < full_screen_by);
         if (options_.wine() && e2e::compareWithGrid(first, e2e::lookedByPointer(-kCentreX, -kCentreY)).empty()) {
             detail_ = "turned by (-640, -512), the pointer taken for the corner";

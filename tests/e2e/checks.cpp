@@ -91,8 +91,9 @@ std::string testName()
 
 bool xwaylandWithholdsGeometry(const std::string& account)
 {
-    // The main thread's frames, from the top, each below the last; frame #0
-    // to #4 are poll and xcb's own.
+    // The main thread's frames, from the top, each below the last, others
+    // between; xcb's wait for the reply among the top five (poll's and xcb's
+    // own above it).
     constexpr const char* kMainFrames[] = {"xcb_wait_for_reply", "_XReply",    "XGetGeometry",
                                            "libGLX_mesa",        "swrast_dri", "SDL_main"};
     constexpr int kTopFrames = 5;

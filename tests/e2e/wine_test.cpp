@@ -25,7 +25,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// What the command line gives: wine.sh, the folder its `prepare` filled, and
+// What the command line gives: wine.sh, the folder its `start` filled, and
 // the X servers (folders holding their display, ":N").
 struct Setup {
     std::string wine_script;
@@ -41,7 +41,8 @@ constexpr int kFramesToSettle = 3;
 // ending take seconds where the Linux viewer takes a fraction of one.
 constexpr milliseconds kStartTimeout{60000};
 constexpr milliseconds kExitTimeout{20000};
-// How long a walking key is held, in ms.
+// How long a walking key is held, in ms: at most 4 key-downs (at 0, 10, 40
+// and 70 ms), well below what judgeableHold's bound must keep out.
 constexpr long kHoldMs = 100;
 
 std::string display(const std::string& dir) { return firstLine(dir + "/display"); }
@@ -89,9 +90,8 @@ protected:
     }
 
     // A viewer that draws its first frame, or part of it, then nothing,
-    // Escape unheard (seen once in CI on Wine 10), is started again only
-    // where a documented defect of a library is the cause (mayStartAgain),
-    // at most kStarts times in all; otherwise the test fails.
+    // Escape unheard (seen once in CI on Wine 10), fails its test, its
+    // account kept: mayStartAgain knows no defect under Wine.
     void start()
     {
         for (int attempt = 1;; ++attempt) {
