@@ -12,7 +12,7 @@
 // usage: start_stress --display-dir=DIR --out=DIR --starts=N --kind=K
 //          --viewer=PATH [--library-dir=DIR] [--watch=root|window]
 //          [--pointer-slack=N] [--grid-timeout-ms=MS] [--wine-exe=PATH]
-//          [--wine-prefix=DIR] [--stack=NAME:PID]...
+//          [--wine-prefix=DIR] [--video-driver=NAME] [--stack=NAME:PID]...
 // K is classic, sdl12-compat or wine; under wine, --viewer is tests/e2e/wine.sh.
 // DIR/display holds the X display (":N"), DIR/env its clients' environment.
 #include <signal.h>
@@ -65,6 +65,8 @@ struct Options {
     std::string watch = "root";
     std::string wine_exe;
     std::string wine_prefix;
+    // SDL_VIDEODRIVER for the viewer; empty: unset.
+    std::string video_driver;
     int starts = 0;
     int pointer_slack = 0;
     milliseconds grid_timeout{20000};
@@ -102,6 +104,8 @@ std::optional<Options> parse(int argc, char** argv)
             options.wine_exe = value;
         } else if (name == "--wine-prefix") {
             options.wine_prefix = value;
+        } else if (name == "--video-driver") {
+            options.video_driver = value;
         } else if (name == "--starts") {
             options.starts = std::atoi(value.c_str());
         } else if (name == "--pointer-slack") {
@@ -221,7 +225,8 @@ private:
             environment["SDL_VIDEODRIVER"] = std::nullopt;
             return environment;
         }
-        environment["SDL_VIDEODRIVER"] = std::nullopt;
+        environment["SDL_VIDEODRIVER"] =
+            options_.video_driver.empty() ? std::nullopt : std::optional<std::string>(options_.video_driver);
         environment["LD_LIBRARY_PATH"] =
             options_.library_dir.empty() ? std::nullopt : std::optional<std::string>(options_.library_dir);
         environment.try_emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
@@ -309,7 +314,13 @@ private:
         } else {
             detail_ = e2e::compareWithGrid(first, e2e::lookedByPointer(want_x, want_y));
         }
-        detail_ += " (picture " + keep(first, "wrong") + ")";
+        // Where the X server has the pointer now tells a pointer that moved
+        // from one the viewer read wrongly.
+        int pointer_x = 0;
+        int pointer_y = 0;
+        x_->pointer(&pointer_x, &pointer_y);
+        detail_ += " (picture " + keep(first, "wrong") + "; the X pointer at (" + std::to_string(pointer_x) + ", " +
+                   std::to_string(pointer_y) + "))";
         return Verdict::wrong;
     }
 

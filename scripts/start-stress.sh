@@ -44,9 +44,11 @@ mkdir -p "$out"
 e2e=$top/tests/e2e
 
 loads=()
+stress_pid=
 desktop_dir=$out/$desktop
 finish() {
   local pid
+  [[ -z $stress_pid ]] || kill "$stress_pid" 2>/dev/null || true
   for pid in "${loads[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
   if [[ $runtime == wine ]]; then
     "$e2e/wine.sh" stop "$out/wine" >/dev/null 2>&1 || true
@@ -108,6 +110,14 @@ case $desktop in
     args+=(--watch=window --pointer-slack=2 --stack="mutter:$mutter_pid")
     xwayland=$(pgrep -P "$mutter_pid" -x Xwayland || true)
     [[ -z $xwayland ]] || args+=(--stack="Xwayland:$xwayland")
+    # mutter gives both displays, and SDL 3 would take Wayland, where nothing
+    # here watches: X11 is named, as the X tests name it (the build's list
+    # of runtimes says which has SDL 3 beneath: its fifth column).
+    if [[ $runtime == sdl12-compat ]] &&
+      awk -F '\t' -v file="$library" '$6 == file && $5 != "-" { found = 1 } END { exit !found }' "$build/sdl-runtimes.tsv"; then
+      args+=(--video-driver=x11)
+      library+=", SDL_VIDEODRIVER=x11"
+    fi
     ;;
 esac
 
@@ -131,8 +141,13 @@ esac
 set +m
 
 echo "start-stress: $starts starts, $desktop, $runtime ($library), load $load, $(. /etc/os-release && echo "$PRETTY_NAME"); into $out"
+# Waited for in the background, so that a signal's trap runs at once: bash
+# runs it only once its foreground command is done.
 status=0
-"$stress" "${args[@]}" | tee "$out/starts.log" || status=$?
+"$stress" "${args[@]}" > >(tee "$out/starts.log") &
+stress_pid=$!
+wait "$stress_pid" || status=$?
+stress_pid=
 for picture in "$out"/*.ppm; do
   [[ -f $picture ]] && command -v convert >/dev/null && convert "$picture" "${picture%.ppm}.png" && rm -f "$picture"
 done
