@@ -72,7 +72,8 @@ if ((setup_only)); then
 fi
 # A viewer that failed to start is written down here by the end-to-end tests
 # (tests/e2e/checks.cpp), whether a documented defect of a library let it be
-# started again or its test failed, and reported below.
+# started again or its test failed, and so is a first frame taken for such a
+# defect; all are reported below.
 retries=(build/tests/e2e/start-up-retries.log build-asan/tests/e2e/start-up-retries.log)
 rm -f "${retries[@]}"
 # Everything but the tests labelled "untimed" runs one at a time, as the
@@ -112,10 +113,11 @@ for job in "${background[@]}"; do
   wait "$job" || passed=0
 done
 cat "${logs[@]}"
+failed_or_allowed='^(start-up [0-9]* failed|first frame turned)'
 for log in "${retries[@]}"; do
   if [[ -s $log ]]; then
-    echo "e2e: $(grep -c '^start-up [0-9]* failed' "$log") start-ups failed, see why in $log:"
-    grep '^start-up [0-9]* failed' "$log"
+    echo "e2e: $(grep -c -E "$failed_or_allowed" "$log") start-ups failed or first frames allowed, see why in $log:"
+    grep -E "$failed_or_allowed" "$log"
   fi
 done
 ((passed))

@@ -311,6 +311,11 @@ private:
         } while (!options_.wine() && std::chrono::steady_clock::now() < full_screen_by);
         if (options_.wine() && e2e::compareWithGrid(first, e2e::lookedByPointer(-kCentreX, -kCentreY)).empty()) {
             detail_ = "turned by (-640, -512), the pointer taken for the corner";
+        } else if (options_.compat() && options_.watch == "window" &&
+                   offsetShown(first, want_x + e2e::kMutterFrameBorderX, want_y + e2e::kMutterFrameBorderY)) {
+            detail_ = "the corner's turn from (" + std::to_string(e2e::kMutterFrameBorderX) + ", " +
+                      std::to_string(e2e::kMutterFrameBorderY) +
+                      ") in: the window moved under the still pointer, its place before kept by SDL 2";
         } else {
             detail_ = e2e::compareWithGrid(first, e2e::lookedByPointer(want_x, want_y));
         }

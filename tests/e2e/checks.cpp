@@ -255,6 +255,17 @@ bool mayStartAgain(int attempt, const std::string& account)
     return true;
 }
 
+void sayFirstFrameAllowed(int x, int y, int want_x, int want_y)
+{
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "first frame turned by (%d, %d), not (%d, %d): mutter moved the window under the still "
+                  "pointer, and SDL 2 kept the pointer's place in it from before, a library's defect",
+                  x, y, want_x, want_y);
+    std::ofstream(kStartUpRetryLog, std::ios::app) << text << ": " << testName() << "\n";
+    std::printf("%s\n", text);
+}
+
 void expectQuitsEachWay(const std::unique_ptr<ViewerProcess>& viewer, const std::function<void()>& start,
                         const std::function<void()>& escape, std::chrono::milliseconds timeout)
 {

@@ -159,6 +159,12 @@ bool mayStartAgain(int attempt, const std::string& account);
 // every other thread idle on a condition variable.
 bool xwaylandWithholdsGeometry(const std::string& account);
 
+// Says in the test's output, and in start-up-retries.log, that the first
+// frame was taken for a window moved under a still pointer
+// (kMutterFrameBorderX), the offset from the centre it shows (x, y) rather
+// than the one predicted (want_x, want_y).
+void sayFirstFrameAllowed(int x, int y, int want_x, int want_y);
+
 // Quits a viewer each way a user may, Escape, SIGTERM and SIGINT (Ctrl+C),
 // each on a viewer of its own, `start` giving the next one after the first
 // into `viewer`; `escape` presses Escape. A signal is sent once SDL has its

@@ -207,7 +207,8 @@ protected:
     // raised 1.024 then, the view is brought back to the start pose. The
     // grid may show before the window covers the screen, so the pictures are
     // read until one is the predicted frame, at most kFullScreenTimeout: a
-    // viewer that took some other offset would stay turned by it.
+    // viewer that took some other offset would stay turned by it, but for
+    // the one a window moved under the pointer gives (movedUnderThePointer).
     //
     // A viewer that does not start, still running but with no grid on the
     // screen at the start-up bound (its threads' stacks kept), is started
@@ -238,6 +239,9 @@ protected:
                 first = settled();
                 seen = pointerOffsetShown(first, offset_x, offset_y);
             } while (!seen && std::chrono::steady_clock::now() < full_screen_by);
+            if (!seen && setup.compat() && setup.desktop == "mutter") {
+                seen = movedUnderThePointer(first, offset_x, offset_y);
+            }
             ASSERT_TRUE(seen.has_value())
                 << "the first frame is not the start pose turned by a pointer offset of (" << offset_x << ", "
                 << offset_y << ") (frame kept in " << keepFrame(first) << ")";
@@ -247,6 +251,20 @@ protected:
             }
             return;
         }
+    }
+
+    // Under mutter, the offset that the first frame shows where mutter moved
+    // the window under the pointer in the corner, which is still there
+    // (kMutterFrameBorderX): said in the test's output. Otherwise nullopt.
+    std::optional<std::pair<int, int>> movedUnderThePointer(const Frame& first, int want_x, int want_y)
+    {
+        int x = 0;
+        int y = 0;
+        x_->pointer(&x, &y);
+        if (x != 0 || y != 0) return std::nullopt;
+        const auto seen = pointerOffsetShown(first, want_x + kMutterFrameBorderX, want_y + kMutterFrameBorderY);
+        if (seen) sayFirstFrameAllowed(seen->first, seen->second, want_x, want_y);
+        return seen;
     }
 
     // The pointer offset from the centre, in pixels, that the frame shows

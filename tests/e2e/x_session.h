@@ -29,6 +29,18 @@ enum class Watch : std::uint8_t {
     topWindow,
 };
 
+// Where a first frame under mutter can differ (docs/testing.md, "A window
+// moved under a still pointer"): taking the viewer's window to full screen,
+// mutter may first put it inside its frame, whose invisible border reaches
+// 14 pixels left of and 12 above the screen's corner, so that the window
+// lies at (-14, -12), and only then the whole at (0, 0). The X server sends
+// no event for a window that moves under a still pointer, and SDL 2 keeps
+// the pointer's place in the window from the last one, so sdl12-compat reads
+// a pointer in the corner as (14, 12) in its window. In pixels, x right, y
+// down.
+constexpr int kMutterFrameBorderX = 14;
+constexpr int kMutterFrameBorderY = 12;
+
 class XSession {
 public:
     // Connects to display_name (":N"); error() says why when it cannot.
