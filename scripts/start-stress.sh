@@ -48,7 +48,7 @@ stress_pid=
 desktop_dir=$out/$desktop
 finish() {
   local pid
-  [[ -z $stress_pid ]] || kill "$stress_pid" 2>/dev/null || true
+  [[ -z $stress_pid ]] || kill -- "-$stress_pid" 2>/dev/null || true
   for pid in "${loads[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
   if [[ $runtime == wine ]]; then
     "$e2e/wine.sh" stop "$out/wine" >/dev/null 2>&1 || true
@@ -141,11 +141,15 @@ esac
 set +m
 
 echo "start-stress: $starts starts, $desktop, $runtime ($library), load $load, $(. /etc/os-release && echo "$PRETTY_NAME"); into $out"
-# Waited for in the background, so that a signal's trap runs at once: bash
-# runs it only once its foreground command is done.
+# Waited for in the background, so that a signal's trap runs at once (bash
+# runs it only once its foreground command is done), as a process group of
+# its own, ended whole on the way out: the viewer of the start under way and
+# any gdb with it.
 status=0
+set -m
 "$stress" "${args[@]}" > >(tee "$out/starts.log") &
 stress_pid=$!
+set +m
 wait "$stress_pid" || status=$?
 stress_pid=
 for picture in "$out"/*.ppm; do
