@@ -139,8 +139,10 @@ std::string readLine(const std::string& path)
 // Every thread's stack of process pid, from gdb, whole.
 std::string stacksOf(const std::string& pid)
 {
-    const std::string command = "timeout " + std::to_string(kBacktraceTimeoutS) + " gdb -batch -nx -p " + pid +
-                                " -ex 'info threads' -ex 'thread apply all bt' 2>&1";
+    // --foreground keeps timeout, and gdb, in the caller's process group, so
+    // that ending the group ends them too.
+    const std::string command = "timeout --foreground " + std::to_string(kBacktraceTimeoutS) + " gdb -batch -nx -p " +
+                                pid + " -ex 'info threads' -ex 'thread apply all bt' 2>&1";
     std::string text;
     if (FILE* gdb = popen(command.c_str(), "r")) {
         char line[1024];
@@ -309,9 +311,14 @@ private:
             // Under Wine the settled first frame is judged once, as the Wine
             // tests judge it.
         } while (!options_.wine() && std::chrono::steady_clock::now() < full_screen_by);
+        // Where the X server has the pointer now: still where this program
+        // put it, the viewer misread it; elsewhere, something moved it.
+        int pointer_x = -1;
+        int pointer_y = -1;
+        x_->pointer(&pointer_x, &pointer_y);
         if (options_.wine() && e2e::compareWithGrid(first, e2e::lookedByPointer(-kCentreX, -kCentreY)).empty()) {
             detail_ = "turned by (-640, -512), the pointer taken for the corner";
-        } else if (options_.compat() && options_.watch == "window" &&
+        } else if (options_.compat() && options_.watch == "window" && pointer_x == 0 && pointer_y == 0 &&
                    offsetShown(first, want_x + e2e::kMutterFrameBorderX, want_y + e2e::kMutterFrameBorderY)) {
             detail_ = "the corner's turn from (" + std::to_string(e2e::kMutterFrameBorderX) + ", " +
                       std::to_string(e2e::kMutterFrameBorderY) +
@@ -319,11 +326,6 @@ private:
         } else {
             detail_ = e2e::compareWithGrid(first, e2e::lookedByPointer(want_x, want_y));
         }
-        // Where the X server has the pointer now tells a pointer that moved
-        // from one the viewer read wrongly.
-        int pointer_x = 0;
-        int pointer_y = 0;
-        x_->pointer(&pointer_x, &pointer_y);
         detail_ += " (picture " + keep(first, "wrong") + "; the X pointer at (" + std::to_string(pointer_x) + ", " +
                    std::to_string(pointer_y) + "))";
         return Verdict::wrong;

@@ -144,10 +144,10 @@ echo "start-stress: $starts starts, $desktop, $runtime ($library), load $load, $
 # Waited for in the background, so that a signal's trap runs at once (bash
 # runs it only once its foreground command is done), as a process group of
 # its own, ended whole on the way out: the viewer of the start under way and
-# any gdb with it.
+# any gdb with it. pipefail gives the program's status.
 status=0
 set -m
-"$stress" "${args[@]}" > >(tee "$out/starts.log") &
+("$stress" "${args[@]}" | tee "$out/starts.log") &
 stress_pid=$!
 set +m
 wait "$stress_pid" || status=$?

@@ -161,9 +161,10 @@ bool xwaylandWithholdsGeometry(const std::string& account);
 
 // Says in the test's output, and in start-up-retries.log, that the first
 // frame was taken for a window moved under a still pointer
-// (kMutterFrameBorderX), the offset from the centre it shows (x, y) rather
-// than the one predicted (want_x, want_y).
-void sayFirstFrameAllowed(int x, int y, int want_x, int want_y);
+// (kMutterFrameBorderX): the pointer offset from the centre it shows (x, y)
+// rather than the one predicted (want_x, want_y), in pixels, and the SDL
+// that kept the pointer's place from before the move, `sdl`.
+void sayFirstFrameAllowed(int x, int y, int want_x, int want_y, const std::string& sdl);
 
 // Quits a viewer each way a user may, Escape, SIGTERM and SIGINT (Ctrl+C),
 // each on a viewer of its own, `start` giving the next one after the first

@@ -253,17 +253,23 @@ protected:
         }
     }
 
-    // Under mutter, the offset that the first frame shows where mutter moved
-    // the window under the pointer in the corner, which is still there
-    // (kMutterFrameBorderX): said in the test's output. Otherwise nullopt.
+    // Under mutter, the pointer offset from the centre, in pixels, that the
+    // first frame shows where mutter moved the window under the pointer
+    // (kMutterFrameBorderX), the X pointer still in the corner where the
+    // test put it, within the pointer's slack: said in the test's output.
+    // Otherwise nullopt.
     std::optional<std::pair<int, int>> movedUnderThePointer(const Frame& first, int want_x, int want_y)
     {
-        int x = 0;
-        int y = 0;
+        int x = -1;
+        int y = -1;
         x_->pointer(&x, &y);
         if (x != 0 || y != 0) return std::nullopt;
         const auto seen = pointerOffsetShown(first, want_x + kMutterFrameBorderX, want_y + kMutterFrameBorderY);
-        if (seen) sayFirstFrameAllowed(seen->first, seen->second, want_x, want_y);
+        if (seen) {
+            const std::string sdl = setup.overSdl3() ? "SDL " + setup.sdl3 + " (under sdl2-compat " + setup.sdl2 + ")"
+                                                     : "SDL " + setup.sdl2;
+            sayFirstFrameAllowed(seen->first, seen->second, want_x, want_y, sdl);
+        }
         return seen;
     }
 
