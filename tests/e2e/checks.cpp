@@ -255,13 +255,13 @@ bool mayStartAgain(int attempt, const std::string& account)
     return true;
 }
 
-void sayFirstFrameAllowed(int x, int y, int want_x, int want_y, const std::string& sdl)
+void sayFirstFrameAllowed(int x, int y, int want_x, int want_y, const std::string& runtime)
 {
     char text[320];
     std::snprintf(text, sizeof text,
                   "first frame turned by (%d, %d), not (%d, %d): mutter moved the window under the still "
-                  "pointer, and %s kept the pointer's place in it from before, a library's defect",
-                  x, y, want_x, want_y, sdl.c_str());
+                  "pointer, and the SDL beneath %s kept the pointer's place in it from before, a library's defect",
+                  x, y, want_x, want_y, runtime.c_str());
     std::ofstream(kStartUpRetryLog, std::ios::app) << text << ": " << testName() << "\n";
     std::printf("%s\n", text);
 }

@@ -162,9 +162,9 @@ bool xwaylandWithholdsGeometry(const std::string& account);
 // Says in the test's output, and in start-up-retries.log, that the first
 // frame was taken for a window moved under a still pointer
 // (kMutterFrameBorderX): the pointer offset from the centre it shows (x, y)
-// rather than the one predicted (want_x, want_y), in pixels, and the SDL
-// that kept the pointer's place from before the move, `sdl`.
-void sayFirstFrameAllowed(int x, int y, int want_x, int want_y, const std::string& sdl);
+// rather than the one predicted (want_x, want_y), in pixels, and the runtime
+// whose SDL kept the pointer's place from before the move (described()).
+void sayFirstFrameAllowed(int x, int y, int want_x, int want_y, const std::string& runtime);
 
 // Quits a viewer each way a user may, Escape, SIGTERM and SIGINT (Ctrl+C),
 // each on a viewer of its own, `start` giving the next one after the first

@@ -265,11 +265,7 @@ protected:
         x_->pointer(&x, &y);
         if (x != 0 || y != 0) return std::nullopt;
         const auto seen = pointerOffsetShown(first, want_x + kMutterFrameBorderX, want_y + kMutterFrameBorderY);
-        if (seen) {
-            const std::string sdl = setup.overSdl3() ? "SDL " + setup.sdl3 + " (under sdl2-compat " + setup.sdl2 + ")"
-                                                     : "SDL " + setup.sdl2;
-            sayFirstFrameAllowed(seen->first, seen->second, want_x, want_y, sdl);
-        }
+        if (seen) sayFirstFrameAllowed(seen->first, seen->second, want_x, want_y, setup.described());
         return seen;
     }
 
